@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace kirva
+{
+/**
+    Parsing of XML that comes from outside: host projects, preset files, the clipboard.
+
+    The framework's parser expands entities declared in a DOCTYPE (recursively, without a bound)
+    and recurses once per nested element, and the value-tree conversion decodes "base64:"
+    attributes with an allocation of whatever size they claim. Text that could trigger any of
+    that is refused here, on the text, before the framework's parser sees it:
+    - a document that declares a DOCTYPE or an entity is refused;
+    - a document nested deeper than maximumXmlDepth elements is refused;
+    - attributes whose name begins with "base64:" are dropped from the parsed tree.
+*/
+inline constexpr int maximumXmlDepth = 32;
+
+/** True when the text declares no DOCTYPE or entity and nests at most maximumXmlDepth deep. */
+bool isSafeXmlText (const juce::String& text);
+
+/** Parses XML text from outside; nullptr when it is refused or malformed. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
+
+/** Reads the framework's binary XML form (magic number, length, UTF-8 text) from outside.
+    The length in the header is never trusted beyond the bytes actually given.
+*/
+std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, size_t sizeInBytes);
+
+/** Removes every "base64:" attribute from an element and its children. */
+void dropBase64Attributes (juce::XmlElement& element);
+} // namespace kirva

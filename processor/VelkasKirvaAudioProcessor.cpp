@@ -1,0 +1,248 @@
+#include "VelkasKirvaAudioProcessor.h"
+
+#include "LevelMeter.h"
+#include "ProcessorClock.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+    bool haveMessageManager() noexcept
+    {
+        return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
+    }
+}
+
+//==============================================================================
+VelkasKirvaAudioProcessor::VelkasKirvaAudioProcessor()
+    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("KIRVAParamsV1"), kirva::createParameterLayout())
+{
+    parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+
+    parametersValid = true;
+
+    for (size_t i = 0; i < rawParameterValues.size(); ++i)
+    {
+        rawParameterValues[i] = parameters.getRawParameterValue (kirva::rawParameterOrder[i]);
+        parametersValid = parametersValid && rawParameterValues[i] != nullptr;
+    }
+
+    for (int i = 0; i < kirva::numTrackedParameters; ++i)
+    {
+        trackedParameterIds[i] = kirva::trackedParameterOrder[(size_t) i];
+        trackedParameters[i] = parameters.getParameter (trackedParameterIds[i]);
+    }
+
+    for (auto& id : trackedParameterIds)
+        parameters.addParameterListener (id, this);
+
+    presetStore = std::make_unique<PresetStore> (parameters, "KIRVA", &isLoadingState,
+                                                 [this] (int holdOffMs) { onBeforeLoad (holdOffMs); },
+                                                 [this] (const juce::String& name) { onPresetLoaded (name); });
+
+    const auto now = kirva::ProcessorClock::nowSeconds();
+    lastAudioCallbackSeconds.store (now, std::memory_order_relaxed);
+    lastMeterDecaySeconds = now;
+
+    requestMeterRefresh();
+}
+
+VelkasKirvaAudioProcessor::~VelkasKirvaAudioProcessor()
+{
+    // Hosts may destroy the processor on a thread other than the one that runs the message loop
+    // (on Linux the framework runs its own message thread until the host attaches its run loop).
+    // A timer or asynchronous callback could then be running on the message thread right now, so
+    // the callbacks are stopped there, and this thread waits until that has happened. If the
+    // message thread does not answer in time it is not dispatching anything, and stopping the
+    // callbacks from here is safe.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        struct Handshake
+        {
+            std::mutex mutex;
+            VelkasKirvaAudioProcessor* owner = nullptr;
+            juce::WaitableEvent done;
+        };
+
+        auto handshake = std::make_shared<Handshake>();
+        handshake->owner = this;
+
+        const auto posted = juce::MessageManager::callAsync ([handshake]
+        {
+            const std::lock_guard<std::mutex> lock (handshake->mutex);
+
+            if (handshake->owner != nullptr)
+                handshake->owner->stopCallbacks();
+
+            handshake->done.signal();
+        });
+
+        if (! posted || ! handshake->done.wait (2000))
+        {
+            const std::lock_guard<std::mutex> lock (handshake->mutex);
+            handshake->owner = nullptr;
+        }
+    }
+
+    stopCallbacks();
+
+    for (auto& id : trackedParameterIds)
+        if (id.isNotEmpty())
+            parameters.removeParameterListener (id, this);
+}
+
+void VelkasKirvaAudioProcessor::stopCallbacks()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    changePending.store (false);
+    meterRefreshPending.store (false);
+
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        dispatchPendingMessages();     // delivers or drops a queued change message now, not later
+}
+
+//==============================================================================
+const juce::String VelkasKirvaAudioProcessor::getName() const     { return "KIRVA"; }
+double VelkasKirvaAudioProcessor::getTailLengthSeconds() const     { return 0.0; }
+bool VelkasKirvaAudioProcessor::acceptsMidi() const                { return false; }
+bool VelkasKirvaAudioProcessor::producesMidi() const               { return false; }
+bool VelkasKirvaAudioProcessor::isMidiEffect() const               { return false; }
+bool VelkasKirvaAudioProcessor::hasEditor() const                  { return true; }
+
+int VelkasKirvaAudioProcessor::getNumPrograms()                    { return 1; }
+int VelkasKirvaAudioProcessor::getCurrentProgram()                 { return 0; }
+void VelkasKirvaAudioProcessor::setCurrentProgram (int)            {}
+void VelkasKirvaAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+// Hosts and the VST3 validator expect the single program to have a name.
+const juce::String VelkasKirvaAudioProcessor::getProgramName (int) { return "Default"; }
+
+bool VelkasKirvaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output.size() != 1 && output.size() != 2)
+        return false;
+
+    // A missing or disabled input bus is an empty set, which never equals the output.
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void VelkasKirvaAudioProcessor::releaseResources()
+{
+    cancelPendingUpdate();
+    changePending.store (false);
+    meterRefreshPending.store (false);
+
+    // A meter refresh dropped here would leave the meters frozen with the timer stopped.
+    metersActive.store (false);
+    inputLevel.store (0.0f, std::memory_order_relaxed);
+    outputLevel.store (0.0f, std::memory_order_relaxed);
+    inputMeterPosition.store (0.0f, std::memory_order_relaxed);
+    outputMeterPosition.store (0.0f, std::memory_order_relaxed);
+
+    isPrepared = false;
+}
+
+//==============================================================================
+void VelkasKirvaAudioProcessor::requestChangeNotification()
+{
+    if (! haveMessageManager())
+        return;
+
+    if (! changePending.exchange (true))
+        triggerAsyncUpdate();
+}
+
+void VelkasKirvaAudioProcessor::requestMeterRefresh()
+{
+    meterRefreshPending.store (true);
+
+    if (haveMessageManager())
+        triggerAsyncUpdate();
+}
+
+void VelkasKirvaAudioProcessor::handleAsyncUpdate()
+{
+    if (meterRefreshPending.exchange (false))
+        applyMeterTimerRate();
+
+    if (changePending.exchange (false))
+        sendChangeMessage();
+
+    applyMeterTimerRate();
+}
+
+void VelkasKirvaAudioProcessor::applyMeterTimerRate()
+{
+    if (! haveMessageManager())
+        return;
+
+    constexpr int meterRateHz = 30;
+
+    if (! metersActive.load())
+    {
+        stopTimer();
+        meterTimerRateHz = 0;
+        return;
+    }
+
+    if (isTimerRunning() && meterTimerRateHz == meterRateHz)
+        return;
+
+    startTimer (1000 / meterRateHz);
+    meterTimerRateHz = meterRateHz;
+}
+
+void VelkasKirvaAudioProcessor::timerCallback()
+{
+    constexpr double transportTimeoutSeconds = 0.2;
+    constexpr double audioRunningSeconds = 0.05;
+    constexpr double meterDecaySeconds = 0.15;
+
+    const auto now = kirva::ProcessorClock::nowSeconds();
+    const auto sinceAudio = now - lastAudioCallbackSeconds.load (std::memory_order_relaxed);
+
+    if (sinceAudio >= transportTimeoutSeconds)
+        hostIsPlaying.store (false, std::memory_order_relaxed);
+
+    // While blocks arrive the audio thread drives the meters itself.
+    if (sinceAudio < audioRunningSeconds)
+    {
+        lastMeterDecaySeconds = now;
+        applyMeterTimerRate();
+        return;
+    }
+
+    auto dt = lastMeterDecaySeconds > 0.0 ? now - lastMeterDecaySeconds : 1.0 / 60.0;
+    lastMeterDecaySeconds = now;
+
+    dt = juce::jlimit (0.0, meterDecaySeconds, dt);
+    const auto factor = (float) std::exp (-dt / meterDecaySeconds);
+
+    const auto newInputLevel = inputLevel.load (std::memory_order_relaxed) * factor;
+    const auto newOutputLevel = outputLevel.load (std::memory_order_relaxed) * factor;
+
+    if (newInputLevel < kirva::meterActivityThreshold && newOutputLevel < kirva::meterActivityThreshold)
+    {
+        inputLevel.store (0.0f, std::memory_order_relaxed);
+        outputLevel.store (0.0f, std::memory_order_relaxed);
+        inputMeterPosition.store (0.0f, std::memory_order_relaxed);
+        outputMeterPosition.store (0.0f, std::memory_order_relaxed);
+        metersActive.store (false);
+        requestMeterRefresh();
+    }
+    else
+    {
+        inputLevel.store (newInputLevel, std::memory_order_relaxed);
+        outputLevel.store (newOutputLevel, std::memory_order_relaxed);
+        inputMeterPosition.store (kirva::meterPositionFromLevel (newInputLevel), std::memory_order_relaxed);
+        outputMeterPosition.store (kirva::meterPositionFromLevel (newOutputLevel), std::memory_order_relaxed);
+    }
+
+    applyMeterTimerRate();
+}

@@ -1,0 +1,104 @@
+#include "TestHelpers.h"
+
+#include "processor/ProcessorClock.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+namespace juce
+{
+    // The message loop's own single-step function (declared in the framework's sources only).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace kirva::test
+{
+TemporaryHome::TemporaryHome()
+{
+    if (const auto* home = std::getenv ("HOME"))
+    {
+        previousHome = home;
+        hadHome = true;
+    }
+
+    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                 .getNonexistentChildFile ("kirva-home-", "", false);
+    folder.createDirectory();
+
+    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    if (hadHome)
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+
+    folder.deleteRecursively();
+}
+
+juce::File TemporaryHome::getPresetsFolder() const
+{
+    return folder.getChildFile (".config/Tarvio/KIRVA/Presets");
+}
+
+//==============================================================================
+void pumpMessagesFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+    std::atomic<double> manualNow { 0.0 };
+
+    double readManualClock()     { return manualNow.load(); }
+}
+
+ManualProcessorClock::ManualProcessorClock (double startMilliseconds)
+{
+    manualNow.store (startMilliseconds);
+    ProcessorClock::setSourceForTesting (readManualClock);
+}
+
+ManualProcessorClock::~ManualProcessorClock()
+{
+    ProcessorClock::setSourceForTesting (nullptr);
+}
+
+void ManualProcessorClock::advanceMilliseconds (double milliseconds)     { manualNow.store (manualNow.load() + milliseconds); }
+void ManualProcessorClock::setMilliseconds (double milliseconds)         { manualNow.store (milliseconds); }
+double ManualProcessorClock::nowMilliseconds() const                     { return manualNow.load(); }
+
+//==============================================================================
+void fillWithSine (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float peak, int startSample)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, peak * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (startSample + i) / sampleRate));
+}
+} // namespace kirva::test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace kirva::test
+{
+/**
+    Points HOME at a fresh temporary folder for its lifetime (and clears XDG_CONFIG_HOME), so
+    that a processor's presets folder is created there. Every test that makes a processor holds
+    one. The folder is deleted afterwards and the previous HOME restored.
+*/
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+
+    const juce::File& getFolder() const noexcept     { return folder; }
+
+    /** ~/.config/Tarvio/KIRVA/Presets inside this home. */
+    juce::File getPresetsFolder() const;
+
+private:
+    juce::File folder;
+    juce::String previousHome;
+    bool hadHome = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
+
+//==============================================================================
+/** Delivers pending messages on this (the message) thread for the given time. */
+void pumpMessagesFor (int milliseconds);
+
+/** Delivers messages until the condition holds or the time runs out; returns the condition. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+
+//==============================================================================
+/**
+    A clock that tests move by hand. While an instance exists the processor reads it instead of
+    the system's millisecond counter.
+*/
+class ManualProcessorClock
+{
+public:
+    explicit ManualProcessorClock (double startMilliseconds = 1.0e6);
+    ~ManualProcessorClock();
+
+    void advanceMilliseconds (double milliseconds);
+    void setMilliseconds (double milliseconds);
+    double nowMilliseconds() const;
+
+    JUCE_DECLARE_NON_COPYABLE (ManualProcessorClock)
+};
+
+//==============================================================================
+/** Fills every channel with a sine of the given frequency and peak level. */
+void fillWithSine (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float peak, int startSample = 0);
+} // namespace kirva::test

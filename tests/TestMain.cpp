@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "TestHelpers.h"
+
+#include <memory>
+
+namespace
+{
+    /** Holds the framework's GUI runtime (message manager, fonts) for the whole test run, and a
+        temporary HOME so that no test ever writes into the real user's presets folder.
+    */
+    class JuceEnvironment  : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            home = std::make_unique<kirva::test::TemporaryHome>();
+            juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        }
+
+        void TearDown() override
+        {
+            juce.reset();
+            home.reset();
+        }
+
+    private:
+        std::unique_ptr<kirva::test::TemporaryHome> home;
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    return RUN_ALL_TESTS();
+}

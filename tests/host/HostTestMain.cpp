@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "HostedPlugin.h"
+
+namespace
+{
+    class HostEnvironment  : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            // The plug-in writes its presets below HOME: never into the real user's folder.
+            home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kirva-host-home-", "", false);
+            home.createDirectory();
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+            ::unsetenv ("XDG_CONFIG_HOME");
+
+            juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        }
+
+        void TearDown() override
+        {
+            juce.reset();
+            home.deleteRecursively();
+        }
+
+    private:
+        juce::File home;
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new HostEnvironment());
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "processor/VelkasKirvaAudioProcessor.h"
+#include "processor/LevelMeter.h"
+#include "TestHelpers.h"
+
+#include <thread>
+
+using namespace kirva::test;
+
+namespace
+{
+    struct ChangeCounter  : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override     { ++count; }
+        int count = 0;
+    };
+
+    struct ProcessorShell  : ::testing::Test
+    {
+        TemporaryHome home;
+        std::unique_ptr<VelkasKirvaAudioProcessor> processor = std::make_unique<VelkasKirvaAudioProcessor>();
+
+        void SetUp() override     { pumpMessagesFor (20); }     // let construction's own requests settle
+    };
+
+    juce::AudioProcessor::BusesLayout layout (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses.add (in);
+        result.outputBuses.add (out);
+        return result;
+    }
+}
+
+TEST_F (ProcessorShell, Identity)
+{
+    EXPECT_EQ (processor->getName(), "KIRVA");
+    EXPECT_EQ (processor->getNumPrograms(), 1);
+    EXPECT_EQ (processor->getProgramName (0), "Default");
+    EXPECT_FALSE (processor->acceptsMidi());
+    EXPECT_FALSE (processor->producesMidi());
+    EXPECT_FALSE (processor->isMidiEffect());
+    EXPECT_TRUE (processor->hasEditor());
+    EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (processor->parametersValid);
+    EXPECT_EQ (processor->parameters.state.getType().toString(), "KIRVAParamsV1");
+    EXPECT_EQ ((int) processor->parameters.state.getProperty ("filterOffSentinelsVersion"), 1);
+    EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
+}
+
+TEST_F (ProcessorShell, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+
+    struct Case { Set in, out; bool accepted; };
+
+    const Case cases[] {
+        { Set::mono(),     Set::mono(),              true },
+        { Set::stereo(),   Set::stereo(),            true },
+        { Set::mono(),     Set::stereo(),            false },
+        { Set::stereo(),   Set::mono(),              false },
+        { Set::disabled(), Set::stereo(),            false },
+        { Set::disabled(), Set::mono(),              false },
+        { Set::createLCR(), Set::createLCR(),        false },
+        { Set::quadraphonic(), Set::quadraphonic(),  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in.getDescription() + " -> " + c.out.getDescription());
+        EXPECT_EQ (processor->isBusesLayoutSupported (layout (c.in, c.out)), c.accepted);
+    }
+}
+
+TEST_F (ProcessorShell, TwoRequestsGiveOneChangeMessage)
+{
+    ChangeCounter counter;
+    processor->addChangeListener (&counter);
+
+    processor->requestChangeNotification();
+    processor->requestChangeNotification();
+    pumpMessagesFor (100);
+    EXPECT_EQ (counter.count, 1);
+
+    processor->requestChangeNotification();
+    pumpMessagesFor (100);
+    EXPECT_EQ (counter.count, 2);
+
+    processor->removeChangeListener (&counter);
+}
+
+TEST_F (ProcessorShell, ReleaseDropsAPendingChangeMessage)
+{
+    ChangeCounter counter;
+    processor->addChangeListener (&counter);
+
+    processor->requestChangeNotification();
+    processor->releaseResources();
+    pumpMessagesFor (100);
+    EXPECT_EQ (counter.count, 0);
+    EXPECT_FALSE (processor->changePending.load());
+
+    // Notifications work again afterwards.
+    processor->requestChangeNotification();
+    pumpMessagesFor (100);
+    EXPECT_EQ (counter.count, 1);
+
+    processor->removeChangeListener (&counter);
+}
+
+TEST_F (ProcessorShell, IdleProcessorNeverStartsItsTimer)
+{
+    pumpMessagesFor (100);
+    EXPECT_EQ (processor->meterTimerRateHz, 0);
+    EXPECT_FALSE (processor->metersActive.load());
+}
+
+TEST_F (ProcessorShell, ReleaseClearsTheMeters)
+{
+    processor->inputLevel = 0.5f;
+    processor->outputLevel = 0.5f;
+    processor->inputMeterPosition = 0.9f;
+    processor->outputMeterPosition = 0.9f;
+    processor->metersActive = true;
+
+    processor->releaseResources();
+
+    EXPECT_FALSE (processor->metersActive.load());
+    EXPECT_EQ (processor->inputLevel.load(), 0.0f);
+    EXPECT_EQ (processor->outputLevel.load(), 0.0f);
+    EXPECT_EQ (processor->inputMeterPosition.load(), 0.0f);
+    EXPECT_EQ (processor->outputMeterPosition.load(), 0.0f);
+}
+
+//==============================================================================
+namespace
+{
+    /** Starts the meter timer with both levels at the given value and audio stopped long ago. */
+    void startDecay (VelkasKirvaAudioProcessor& processor, ManualProcessorClock& clock, float level)
+    {
+        processor.inputLevel = level;
+        processor.outputLevel = level;
+        processor.lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0 - 10.0;
+        processor.metersActive = true;
+        processor.requestMeterRefresh();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.meterTimerRateHz == 30; }));
+    }
+
+    /** Waits for the next timer tick to change the input level; returns the new level. */
+    float levelAfterNextTick (VelkasKirvaAudioProcessor& processor)
+    {
+        const auto before = processor.inputLevel.load();
+        pumpMessagesUntil ([&] { return processor.inputLevel.load() != before; }, 1000);
+        return processor.inputLevel.load();
+    }
+}
+
+TEST_F (ProcessorShell, MetersDecayByElapsedTimeNotTicks)
+{
+    ManualProcessorClock clock;
+    startDecay (*processor, clock, 1.0f);
+
+    // The first tick after the start measures from the last decay time stamp.
+    pumpMessagesFor (100);     // ticks with no time passing leave the level alone
+    const auto settled = processor->inputLevel.load();
+
+    clock.advanceMilliseconds (75.0);
+    EXPECT_NEAR (levelAfterNextTick (*processor), settled * std::exp (-0.5f), 1.0e-5f);
+
+    // However long the gap, one tick decays by at most one 0.15 s step.
+    const auto beforeGap = processor->inputLevel.load();
+    clock.advanceMilliseconds (5000.0);
+    EXPECT_NEAR (levelAfterNextTick (*processor), beforeGap * std::exp (-1.0f), 1.0e-5f);
+    EXPECT_NEAR (processor->inputMeterPosition.load(), kirva::meterPositionFromLevel (processor->inputLevel.load()), 1.0e-6f);
+}
+
+TEST_F (ProcessorShell, MetersReachZeroAndTheTimerStops)
+{
+    ManualProcessorClock clock;
+    startDecay (*processor, clock, 1.0e-4f);
+
+    // 1e-4 falls below 1e-5 after three 0.15 s steps (e^-3 < 0.1).
+    for (int step = 0; step < 4 && processor->metersActive.load(); ++step)
+    {
+        clock.advanceMilliseconds (150.0);
+        levelAfterNextTick (*processor);
+    }
+
+    EXPECT_FALSE (processor->metersActive.load());
+    EXPECT_EQ (processor->inputLevel.load(), 0.0f);
+    EXPECT_EQ (processor->outputMeterPosition.load(), 0.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 0; }));
+}
+
+TEST_F (ProcessorShell, TransportTimesOutWithoutAudio)
+{
+    ManualProcessorClock clock;
+    startDecay (*processor, clock, 0.5f);
+    processor->hostIsPlaying = true;
+
+    // Audio ended 0.1 s ago: still playing, and the meters are left to the audio thread.
+    processor->lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0 - 0.1;
+    pumpMessagesFor (100);
+    EXPECT_TRUE (processor->hostIsPlaying.load());
+
+    clock.advanceMilliseconds (100.0);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! processor->hostIsPlaying.load(); }));
+}
+
+TEST_F (ProcessorShell, AudioRunningLeavesTheMetersAlone)
+{
+    ManualProcessorClock clock;
+    startDecay (*processor, clock, 0.5f);
+    processor->lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0;
+
+    clock.advanceMilliseconds (20.0);
+    pumpMessagesFor (150);
+    EXPECT_EQ (processor->inputLevel.load(), 0.5f);
+    EXPECT_EQ (processor->meterTimerRateHz, 30);
+}
+
+TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
+{
+    TemporaryHome home;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
+        processor->inputLevel = 1.0f;
+        processor->outputLevel = 1.0f;
+        processor->metersActive = true;
+        processor->requestMeterRefresh();
+        processor->requestChangeNotification();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 30; }));
+
+        std::atomic<bool> done { false };
+        std::thread destroyer ([&] { processor.reset(); done = true; });
+
+        // Keep the message loop running while the other thread destroys the processor.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return done.load(); }, 5000));
+        destroyer.join();
+        pumpMessagesFor (50);
+    }
+}

@@ -1,0 +1,1 @@
+# Sources of the editor window. (Listed one by one as they are added.)
