@@ -1,0 +1,338 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "processor/VelkasKirvaAudioProcessor.h"
+#include "ui/kit/BarButton.h"
+#include "ui/kit/EphemeralOverlay.h"
+#include "ui/kit/Fonts.h"
+#include "ui/kit/IOVerticalSlider.h"
+#include "ui/kit/InfoPanel.h"
+#include "ui/kit/InteractiveSlider.h"
+#include "ui/kit/MsDelayForPhaseControl.h"
+#include "ui/kit/PhatLookAndFeel.h"
+#include "ui/kit/SimpleVUMeter.h"
+#include "ui/kit/TarvioPanelToggleHitboxButton.h"
+#include "ui/kit/ToggleImageButton.h"
+
+#include "PresetRecord.h"
+
+namespace TarvDialog
+{
+    class EmbeddedDialogHost;
+}
+
+class TarvioPanelOutsideClickListener;
+
+//==============================================================================
+/**
+    KIRVA's editor window: a fixed 512 x 528 pedal with its knobs, faders and meters, the top bar
+    (preset browser, A/B slots, "+"), the advanced and information panels, the bypass overlay and
+    the in-editor dialogs.
+
+    The class is implemented across several files by concern:
+    - VelkasKirvaAudioProcessorEditor.cpp: construction, teardown, paint
+    - VelkasKirvaAudioProcessorEditorLayout.cpp: widget set-up, bindings and resized
+    - VelkasKirvaAudioProcessorEditorRefresh.cpp: the 16 ms refresh loop, processor sync,
+      button refreshers, stacking order, dialog hosts and call-out notifications
+    - SmallKnobLabelController.cpp: the name/value cross-fade under the small knobs
+    - EditorSlotControls.cpp: A/B buttons, the state menu and its clipboard, bar-button clicks
+    - EditorPanelsAndShortcuts.cpp: the two panels and the keyboard shortcuts
+    - EditorPresetList.cpp, EditorPresetBrowser.cpp, EditorPresetDialogs.cpp,
+      EditorPresetBar.cpp: the preset list, pop-up, dialogs and the name button
+
+    Everything runs on the message thread. The editor never waits on the audio thread: it mirrors
+    what it last showed and compares that with the processor on every tick of its timer, which
+    runs only while the editor is showing.
+
+    Members are public so that the interface kit's dialog layer and the tests can reach the
+    pieces the editor Parts share; they are declared in construction order.
+*/
+class VelkasKirvaAudioProcessorEditor  : public juce::AudioProcessorEditor,
+                                         public juce::Button::Listener,
+                                         public juce::ChangeListener,
+                                         public juce::Timer,
+                                         public juce::ComponentListener
+{
+public:
+    //==============================================================================
+    explicit VelkasKirvaAudioProcessorEditor (VelkasKirvaAudioProcessor&);
+    ~VelkasKirvaAudioProcessorEditor() override;
+
+    //==============================================================================
+    /** Cross-fades a small knob's name label and value label while the knob is turned. */
+    class SmallKnobLabelController  : private juce::Timer
+    {
+    public:
+        /** valueStyle 1 shows percent, any other value a frequency. */
+        SmallKnobLabelController (juce::Slider& slider, juce::Label& nameLabel, juce::Label& valueLabel,
+                                  const juce::String& name, int valueStyle);
+        ~SmallKnobLabelController() override;
+
+        void gestureStarted();
+        void valueChanged();
+        void gestureEnded();
+
+        /** Ignores every later call and drops a pending fade-back. Called during teardown. */
+        void shutdown();
+
+        /** The value text shown while the knob is turned, e.g. "50%", "440Hz", "OFF". */
+        juce::String makeValueText() const;
+
+        /** How long the value stays after a gesture ends before fading back to the name. */
+        static constexpr int fadeBackDelayMs = 650;
+        /** Duration of one cross-fade. */
+        static constexpr int crossFadeMs = 150;
+
+    private:
+        void startCrossFade (bool toValue);
+        void timerCallback() override;
+
+        juce::Slider& slider;
+        juce::Label& nameLabel;
+        juce::Label& valueLabel;
+        juce::String name;
+        int valueStyle = 0;
+        bool enabled = true;
+        std::atomic<int> gestureCount { 0 };
+        float nameAlphaFrom = 1.0f, valueAlphaFrom = 0.0f;
+        float nameAlphaTo = 1.0f, valueAlphaTo = 0.0f;
+        juce::uint32 fadeStartMs = 0;
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (SmallKnobLabelController)
+        JUCE_DECLARE_NON_COPYABLE (SmallKnobLabelController)
+    };
+
+    //==============================================================================
+    /** Hands key presses to the editor's shortcut commands (see handleCommandMessage). */
+    class InfoKeyListener  : public juce::KeyListener
+    {
+    public:
+        explicit InfoKeyListener (VelkasKirvaAudioProcessorEditor& editor);
+
+        bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+
+    private:
+        juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor> editor;
+
+        JUCE_DECLARE_NON_COPYABLE (InfoKeyListener)
+    };
+
+    /** The process-wide A/B state clipboard (defined with the slot controls). */
+    struct StateClipboard;
+
+    //==============================================================================
+    // Component, Button::Listener, ChangeListener, Timer and ComponentListener overrides.
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
+
+    //==============================================================================
+    // Shell and life cycle (VelkasKirvaAudioProcessorEditor.cpp).
+    void cacheParameterPointers();
+    juce::String defaultPresetChoice() const;
+    void initSlotPresetName (int slot, const juce::String& choice);
+    void clearSlotBaselineCache();
+    void detachWidgetCallbacks();
+    void releaseAttachments();
+    void detachWidgetsForShutdown();
+
+    //==============================================================================
+    // Layout and bindings (VelkasKirvaAudioProcessorEditorLayout.cpp).
+    void setupLargeKnob (InteractiveSlider& knob, float valueTextHeight);
+    void setupSmallKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight);
+    void setupKnobLabel (juce::Label& label, const juce::String& text);
+    void setupBarButton (BarButton& button, bool togglesOnClick);
+    void setDoubleClickToDefault (InteractiveSlider& knob, const juce::String& parameterId);
+    static int getLimiterModeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
+
+    //==============================================================================
+    // Refresh loop and processor sync (VelkasKirvaAudioProcessorEditorRefresh.cpp).
+    void syncFromProcessor();
+    void refreshFromParameters();
+    void updateChannelModeButton();
+    void updateFilterAndPolarityButtons();
+    void updateLimiterButton();
+    void rebaselineSlot (int slot);
+    void refreshSlotFromProcessor (int slot);
+    void validateSlotPresetName (int slot);
+    void updateZOrder();
+    void removeDialogHost (juce::Component* host);
+    void removeAllDialogHosts();
+
+    /** The look of the advanced panel's colour-fill buttons: background, text and accent ring. */
+    struct BarButtonStyle
+    {
+        juce::Colour background, text;
+        bool accentHoverRing = false;
+    };
+
+    static void applyBarButtonStyle (BarButton& button, const BarButtonStyle& style);
+
+    //==============================================================================
+    // A/B slot controls and state menu (EditorSlotControls.cpp).
+    void flashButton (juce::Button* button, float intensity);
+    void flashSlotButton (int slot);
+    void showStateMenu (int slot, juce::Component* anchor);
+    void dismissStateMenu();
+    bool copySlotStateToClipboard (int slot);
+    bool pasteStateIntoSlot (int slot);
+    static StateClipboard& stateClipboard();
+
+    //==============================================================================
+    // Panels and keyboard shortcuts (EditorPanelsAndShortcuts.cpp).
+    void toggleAdvancedPanel (bool show);
+    void toggleTarvioPanel();
+    void closeTarvioPanelOnOutsideClick (const juce::MouseEvent&);
+
+    //==============================================================================
+    // Preset list model (EditorPresetList.cpp).
+    void refreshPresetList();
+    static void listPresetIds (const juce::File& root, const juce::File& base, std::vector<juce::String>& ids);
+    static juce::File findPresetsRoot (PresetStore* store);
+    PresetMenuGroups collectPresetMenuGroups() const;
+    static juce::StringArray orderFolderNames (const PresetMenuGroups&);
+    static std::vector<PresetRecord> filterLooseEntries (const PresetMenuGroups&);
+    static bool isFactoryPresetPath (const juce::String& id);
+    static bool splitPresetPath (const juce::String& id, juce::String& folder, juce::String& name);
+
+    //==============================================================================
+    // Preset browser (EditorPresetBrowser.cpp).
+    void togglePresetCallout();
+    bool isPresetCalloutReopenBlocked() const;
+    void openPresetMenuAsync();
+    void showPresetMenu();
+    void closePresetCallout();
+    void loadPresetEntry (const juce::String& presetName);
+    void stepPreset (int direction);
+
+    //==============================================================================
+    // Preset dialogs (EditorPresetDialogs.cpp).
+    void savePresetAs();
+    static void savePresetWithName (juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor> editor,
+                                    int result, juce::String enteredText);
+    void writePresetAndReport (const juce::String& name);
+    void deleteCurrentPreset();
+    static void deletePresetConfirmed (juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor> editor, int result);
+    void launchPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
+                                 std::function<void (int, const juce::String)> onResult);
+    void launchConfirmDialog (const juce::String& title, const juce::String& message,
+                              const juce::String& confirmText, const juce::String& cancelText,
+                              std::function<void (int)> onResult);
+
+    //==============================================================================
+    // Preset bar display (EditorPresetBar.cpp).
+    juce::String fallbackPresetName();
+    bool presetFileExists (const juce::String& name) const;
+    void updatePresetDisplay();
+    void setMenuHoverLock (bool locked);
+    void releasePresetBarHover();
+
+    //==============================================================================
+    // Members, in construction order.
+
+    // Slot mirror and processor link.
+    std::atomic<int> activeSlot { 0 };
+    int lastStateCounter = 0;
+    juce::String slotPresetNames[2] { "Factory/Default", "Factory/Default" };
+    bool cachedSlotDirty[2] { false, false };
+    float cachedSlotBaselines[2][kirva::numTrackedParameters] {};
+    bool cachedSlotHasBaseline[2] { false, false };
+
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+    juce::RangedAudioParameter* filterButtonParameter = nullptr;
+    juce::RangedAudioParameter* wetPolarityParameter = nullptr;
+    juce::RangedAudioParameter* channelModeParameter = nullptr;
+    juce::RangedAudioParameter* limiterParameter = nullptr;
+    juce::AudioParameterChoice* limiterChoiceParameter = nullptr;
+    bool lastBypass = false, lastFilterPost = false, lastPolarityFlipped = false, lastChannelModeDual = false;
+    int lastLimiterIndex = -1;
+
+    VelkasKirvaAudioProcessor& audioProcessor;
+    PhatLookAndFeel phatLookAndFeel;
+    juce::Image backgroundImage;
+    PresetStore* presetStore = nullptr;
+    std::vector<PresetRecord> presetList;
+    bool presetListLoaded = false;
+    std::map<juce::String, bool> folderExpanded;
+    std::atomic<bool> presetDisplayPending { false };
+    std::atomic<bool> slotNamesPending { false };
+    int lastInputChannels = -1, lastOutputChannels = -1;
+    std::vector<std::unique_ptr<TarvDialog::EmbeddedDialogHost>> dialogHosts;
+    juce::Component::SafePointer<juce::Component> currentDialogHost;
+    std::atomic<int> openDialogCount { 0 };
+    juce::Image ledImage, toggleImage, switchImage;
+
+    // Widgets and the members declared among them.
+    juce::ImageComponent ledImageComponent;
+    InteractiveSlider driveKnob, levelKnob;
+    bool meterHostPlaying = true;
+    IOVerticalSlider inputFader { "IN" }, outputFader { "OUT" };
+    SimpleVUMeter inputMeter, outputMeter;
+    ToggleImageButton modeSwitch { "kirvaSwitch" }, bypassSwitch { "bypassOn" };
+    BarButton presetNameButton { "Default", juce::Font (makeRegularFont (17.0f)) };
+    BarButton prevPresetButton { "<", juce::Font (makeRegularFont (18.0f)) };
+    BarButton nextPresetButton { ">", juce::Font (makeRegularFont (18.0f)) };
+    BarButton slotAButton { "A", juce::Font (makeRegularFont (18.0f)) };
+    BarButton slotBButton { "B", juce::Font (makeRegularFont (18.0f)) };
+    BarButton advancedButton { "+", juce::Font (makeRegularFont (23.0f)) };
+    BarButton channelModeButton { "STEREO", juce::Font (makeRegularFont (15.0f)) };
+    BarButton limiterModeButton { "SAFE", juce::Font (makeRegularFont (15.0f)) };
+    BarButton polarityButton { "PH 0", juce::Font (makeRegularFont (15.0f)) };
+    MsDelayForPhaseControl phaseDelayBox;
+    BarButton filterPlacementButton { "FILTERS: POST", juce::Font (makeRegularFont (15.0f)) };
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    std::unique_ptr<SliderAttachment> driveAttachment, levelAttachment, inputGainAttachment, outputGainAttachment,
+                                      hpfAttachment, lpfAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> switchAttachment, bypassAttachment, polarityAttachment, filterAttachment,
+                                      channelModeAttachment;
+
+    juce::Component::SafePointer<juce::Component> presetCallout, stateCallout;
+    juce::uint32 presetCalloutReopenTime = 0;
+    std::unique_ptr<InfoKeyListener> infoKeyListener;
+    std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
+    std::unique_ptr<TarvioHitboxLNF> hitboxLookAndFeel;
+    std::unique_ptr<TarvioPanelOutsideClickListener> outsideClickListener;
+    bool shuttingDown = false;
+
+    InfoPanel tarvioPanel;
+    TarvioPanelToggleHitboxButton panelToggleHitbox { "tarvioPanelToggleHitbox" };
+    InfoPanel advancedPanel;
+    BarButton manualButton { "MANUAL", juce::Font (makeRegularFont (15.0f)) };
+    BarButton websiteButton { "WEBSITE", juce::Font (makeRegularFont (15.0f)) };
+    BarButton shortcutsButton { "SHORTCUTS", juce::Font (makeRegularFont (15.0f)) };
+    InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    juce::Label hpfNameLabel, hpfValueLabel, mixNameLabel, mixValueLabel, lpfNameLabel, lpfValueLabel;
+    std::unique_ptr<SmallKnobLabelController> hpfLabelController, mixLabelController, lpfLabelController;
+    EphemeralOverlay bypassOverlay, presetFlashOverlay, buttonFlashOverlay;
+    bool bypassOverlayShown = false;
+    juce::Label versionLabel;
+    juce::ComponentAnimator panelAnimator;
+
+    //==============================================================================
+    static constexpr int editorWidth = 512;
+    static constexpr int editorHeight = 528;
+    static constexpr int refreshIntervalMs = 16;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkasKirvaAudioProcessorEditor)
+};
