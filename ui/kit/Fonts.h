@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/*
+    The four embedded typefaces and the font makers every widget, dialog and the editor use.
+
+    Each typeface is made on first use from the font bytes compiled into the module and kept for
+    the rest of the process (a failed one stays null). Call these on the message thread.
+*/
+
+/** Montserrat Medium, the default face. Null when it could not be made. */
+juce::Typeface::Ptr getMontserratMediumTypeface();
+juce::Typeface::Ptr getMontserratBoldTypeface();
+juce::Typeface::Ptr getMontserratLightTypeface();
+juce::Typeface::Ptr getJostBlackTypeface();
+
+/** Makes sure all four typefaces exist (Medium, Light, Bold, Jost Black). */
+void preloadTypefaces();
+
+/** "Montserrat" and "Jost". */
+const juce::String& montserratFamily();
+const juce::String& jostFamily();
+
+//==============================================================================
+/** Montserrat Medium of the given height (the default sans-serif font if it is missing). */
+juce::Font makeRegularFont (float height);
+
+/** As makeRegularFont; the framework looks up no other fonts for missing glyphs either way. */
+juce::Font makeRegularFontWithFallback (float height);
+
+/** Montserrat Bold of the given height. */
+juce::Font makeBoldFont (float height);
+
+/** Jost Black of the given height. */
+juce::Font makeJostFont (float height);
+
+/** The editor's label font: makeRegularFont of height 16, made on first use. */
+juce::Font defaultLabelFont();
+
+//==============================================================================
+/**
+    The embedded typeface for a font, chosen by its family name: a name with "montserrat" gets
+    Light when it also says "light", else Bold for a bold font and Medium otherwise; a name with
+    "jost" gets Jost Black; anything else gets Montserrat Medium.
+*/
+juce::Typeface::Ptr typefaceForFont (const juce::Font& font);
