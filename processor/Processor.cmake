@@ -17,5 +17,6 @@ target_sources (KIRVA PRIVATE
 
     # State, presets and embedded resources.
     processor/UntrustedXml.cpp
+    processor/ApplicationDataFolder.cpp
     processor/PresetStore.cpp
     processor/ShippedPresets.cpp)
