@@ -12,6 +12,7 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "ui/kit/BarButton.h"
+#include "ui/kit/DialogHostOwner.h"
 #include "ui/kit/EphemeralOverlay.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/IOVerticalSlider.h"
@@ -20,15 +21,13 @@
 #include "ui/kit/MsDelayForPhaseControl.h"
 #include "ui/kit/PhatLookAndFeel.h"
 #include "ui/kit/SimpleVUMeter.h"
+#include "ui/kit/SmallKnobLabelControllerBase.h"
+#include "ui/kit/TarvioHitboxLNF.h"
 #include "ui/kit/TarvioPanelToggleHitboxButton.h"
 #include "ui/kit/ToggleImageButton.h"
+#include "ui/kit/TransparentCalloutLookAndFeel.h"
 
 #include "PresetRecord.h"
-
-namespace TarvDialog
-{
-    class EmbeddedDialogHost;
-}
 
 class TarvioPanelOutsideClickListener;
 
@@ -43,9 +42,9 @@ class TarvioPanelOutsideClickListener;
     - VelkasKirvaAudioProcessorEditorLayout.cpp: widget set-up, bindings and resized
     - VelkasKirvaAudioProcessorEditorRefresh.cpp: the 16 ms refresh loop, processor sync,
       button refreshers, stacking order, dialog hosts and call-out notifications
-    - SmallKnobLabelController.cpp: the name/value cross-fade under the small knobs
     - EditorSlotControls.cpp: A/B buttons, the state menu and its clipboard, bar-button clicks
-    - EditorPanelsAndShortcuts.cpp: the two panels and the keyboard shortcuts
+    - EditorPanels.cpp: the advanced and information panels and the click outside
+    - EditorShortcuts.cpp: the keyboard shortcuts and keyboard focus
     - EditorPresetList.cpp, EditorPresetBrowser.cpp, EditorPresetDialogs.cpp,
       EditorPresetBar.cpp: the preset list, pop-up, dialogs and the name button
 
@@ -60,7 +59,8 @@ class VelkasKirvaAudioProcessorEditor  : public juce::AudioProcessorEditor,
                                          public juce::Button::Listener,
                                          public juce::ChangeListener,
                                          public juce::Timer,
-                                         public juce::ComponentListener
+                                         public juce::ComponentListener,
+                                         public TarvDialog::DialogHostOwner
 {
 public:
     //==============================================================================
@@ -69,46 +69,10 @@ public:
 
     //==============================================================================
     /** Cross-fades a small knob's name label and value label while the knob is turned. */
-    class SmallKnobLabelController  : private juce::Timer
+    class SmallKnobLabelController  : public SmallKnobLabelControllerBase
     {
     public:
-        /** valueStyle 1 shows percent, any other value a frequency. */
-        SmallKnobLabelController (juce::Slider& slider, juce::Label& nameLabel, juce::Label& valueLabel,
-                                  const juce::String& name, int valueStyle);
-        ~SmallKnobLabelController() override;
-
-        void gestureStarted();
-        void valueChanged();
-        void gestureEnded();
-
-        /** Ignores every later call and drops a pending fade-back. Called during teardown. */
-        void shutdown();
-
-        /** The value text shown while the knob is turned, e.g. "50%", "440Hz", "OFF". */
-        juce::String makeValueText() const;
-
-        /** How long the value stays after a gesture ends before fading back to the name. */
-        static constexpr int fadeBackDelayMs = 650;
-        /** Duration of one cross-fade. */
-        static constexpr int crossFadeMs = 150;
-
-    private:
-        void startCrossFade (bool toValue);
-        void timerCallback() override;
-
-        juce::Slider& slider;
-        juce::Label& nameLabel;
-        juce::Label& valueLabel;
-        juce::String name;
-        int valueStyle = 0;
-        bool enabled = true;
-        std::atomic<int> gestureCount { 0 };
-        float nameAlphaFrom = 1.0f, valueAlphaFrom = 0.0f;
-        float nameAlphaTo = 1.0f, valueAlphaTo = 0.0f;
-        juce::uint32 fadeStartMs = 0;
-
-        JUCE_DECLARE_WEAK_REFERENCEABLE (SmallKnobLabelController)
-        JUCE_DECLARE_NON_COPYABLE (SmallKnobLabelController)
+        using SmallKnobLabelControllerBase::SmallKnobLabelControllerBase;
     };
 
     //==============================================================================
@@ -144,11 +108,20 @@ public:
     void componentBeingDeleted (juce::Component&) override;
 
     //==============================================================================
+    // What the dialog layer needs of the window (the rest of it is below: closePresetCallout,
+    // updateZOrder, removeDialogHost).
+    juce::Component& getDialogParentComponent() override                                    { return *this; }
+    std::vector<std::unique_ptr<TarvDialog::EmbeddedDialogHost>>& getDialogHosts() override   { return dialogHosts; }
+    void setCurrentDialogHost (juce::Component* host) override                              { currentDialogHost = host; }
+    std::atomic<int>& getOpenDialogCount() override                                         { return openDialogCount; }
+
+    //==============================================================================
     // Shell and life cycle (VelkasKirvaAudioProcessorEditor.cpp).
     void cacheParameterPointers();
     juce::String defaultPresetChoice() const;
     void initSlotPresetName (int slot, const juce::String& choice);
     void clearSlotBaselineCache();
+    void endSliderGestures();
     void detachWidgetCallbacks();
     void releaseAttachments();
     void detachWidgetsForShutdown();
@@ -162,6 +135,17 @@ public:
     void setDoubleClickToDefault (InteractiveSlider& knob, const juce::String& parameterId);
     static int getLimiterModeIndex (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
 
+    /** Constructor steps, in their order: the hit-box, the information panel's buttons, the
+        advanced panel's contents, the top bar, then "+" and the shape of the top-bar row, then
+        the three overlays.
+    */
+    void setupPanelToggleHitbox();
+    void setupInformationPanel();
+    void setupAdvancedPanel();
+    void setupTopBar();
+    void setupAdvancedButtonAndBarShapes();
+    void setupOverlays();
+
     //==============================================================================
     // Refresh loop and processor sync (VelkasKirvaAudioProcessorEditorRefresh.cpp).
     void syncFromProcessor();
@@ -172,9 +156,14 @@ public:
     void rebaselineSlot (int slot);
     void refreshSlotFromProcessor (int slot);
     void validateSlotPresetName (int slot);
-    void updateZOrder();
-    void removeDialogHost (juce::Component* host);
+    void updateZOrder() override;
+    void removeDialogHost (juce::Component* host) override;
     void removeAllDialogHosts();
+
+    /** After a call-out hides or goes: releases the preset bar's hover lock once the preset
+        pop-up is gone, and fades the bar's hover out (1 ms later, on the message thread).
+    */
+    void scheduleCalloutHoverRelease();
 
     /** The look of the advanced panel's colour-fill buttons: background, text and accent ring. */
     struct BarButtonStyle
@@ -195,11 +184,29 @@ public:
     bool pasteStateIntoSlot (int slot);
     static StateClipboard& stateClipboard();
 
+    /** Makes a slot active from the editor (a click on "A" or "B", the A shortcut): the
+        processor switches, the slot's button lights, the slot is re-baselined and its cached
+        name stored back.
+    */
+    void selectSlot (int slot);
+
+    /** The limiter button's click: OFF, SAFE, AGGRO, OFF, each step one host gesture. */
+    void cycleLimiterMode();
+
     //==============================================================================
-    // Panels and keyboard shortcuts (EditorPanelsAndShortcuts.cpp).
+    // Panels (EditorPanels.cpp) and keyboard shortcuts (EditorShortcuts.cpp).
     void toggleAdvancedPanel (bool show);
     void toggleTarvioPanel();
     void closeTarvioPanelOnOutsideClick (const juce::MouseEvent&);
+
+    /** Panel fades: in over 200 ms (a running fade-out is cancelled first, so the panel stays),
+        or out through a proxy image while the panel itself is hidden at once.
+    */
+    void fadePanelIn (juce::Component& panel);
+    void fadePanelOut (juce::Component& panel);
+
+    /** The SHORTCUTS button's click: turns the shortcuts on or off and shows the new state. */
+    void toggleShortcutsEnabled();
 
     //==============================================================================
     // Preset list model (EditorPresetList.cpp).
@@ -218,7 +225,7 @@ public:
     bool isPresetCalloutReopenBlocked() const;
     void openPresetMenuAsync();
     void showPresetMenu();
-    void closePresetCallout();
+    void closePresetCallout() override;
     void loadPresetEntry (const juce::String& presetName);
     void stepPreset (int direction);
 
@@ -315,7 +322,7 @@ public:
     bool shuttingDown = false;
 
     InfoPanel tarvioPanel;
-    TarvioPanelToggleHitboxButton panelToggleHitbox { "tarvioPanelToggleHitbox" };
+    TarvioPanelToggleHitboxButton panelToggleHitbox;
     InfoPanel advancedPanel;
     BarButton manualButton { "MANUAL", juce::Font (makeRegularFont (15.0f)) };
     BarButton websiteButton { "WEBSITE", juce::Font (makeRegularFont (15.0f)) };
