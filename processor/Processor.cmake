@@ -17,6 +17,7 @@ target_sources (KIRVA PRIVATE
 
     # State, presets and embedded resources.
     processor/UntrustedXml.cpp
+    processor/SlotCanonicalText.cpp
     processor/ApplicationDataFolder.cpp
     processor/PresetStore.cpp
     processor/ShippedPresets.cpp)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "DriveStage.h"
 #include "Parameters.h"
@@ -76,29 +77,97 @@ public:
     void requestMeterRefresh();
 
     //==============================================================================
-    // A/B slots (message thread). Slot indices are clamped into 0..1.
+    /** @name A/B slots
+        The operations the editor calls on the message thread. A slot index is 0 for A and 1 for
+        B; every operation limits it into 0..1. The bypass belongs to no slot: every operation
+        keeps its current value. Each operation excludes a concurrent getStateInformation or
+        setStateInformation on a host thread (and the host may call back into them from inside an
+        operation on the same thread without deadlock).
+    */
+    ///@{
+    /** Makes slot A (B) active: the live values go into the slot that is left, the target's state
+        (a copy of the live values if it has none yet) becomes live, the target gets a baseline if
+        it has none and its dirty flag is recomputed. Nothing happens when it already is active.
+    */
     void switchToSlotA();
     void switchToSlotB();
+
+    /** Copies slot state, preset name, dirty flag, has-baseline flag and baseline from one slot to
+        the other; copying into the active slot replaces the live values. True on success (and for
+        from == to, which changes nothing).
+    */
     bool copySlot (int from, int to);
+
+    /** copySlot from the active slot to the other one. */
     bool copyActiveSlotToOther();
+
+    /** Gives the slot every tracked parameter's default, names it "Factory/Default" and gives it a
+        clean default baseline; the live values change only when the slot is active.
+    */
     bool resetSlotToDefaults (int slot);
+
+    /** Stores a slot state (for instance one pasted from the clipboard) into a slot and applies it
+        when the slot is active. The slot's name, baseline and flags are left alone. False, with
+        nothing changed, when the state is empty, too large, unreadable or of another type.
+    */
     bool setSlotState (int slot, const juce::MemoryBlock& slotState);
+
+    /** The slot's state: for the active slot a fresh capture of the live values. False when the
+        slot holds no valid state.
+    */
     bool getSlotState (int slot, juce::MemoryBlock& slotState);
+
+    /** Records that a preset was applied to the slot: names it, takes a clean baseline from the
+        live values and ends any tracking hold-off.
+    */
     void markSlotPresetLoaded (int slot, const juce::String& presetName);
 
-    //==============================================================================
-    // Slot names, baselines and dirty flags.
+    /** 0 while slot A is active, else 1. */
     int getActiveSlot() const noexcept     { return isStateA.load (std::memory_order_relaxed) ? 0 : 1; }
+    ///@}
 
-    juce::String getSlotPresetName (int slot) const;
-    std::array<juce::String, 2> getSlotPresetNames() const;
+    //==============================================================================
+    /** @name Slot names, baselines and dirty flags
+        Names are preset paths without extension ("Factory/Default", "User/Crunch"); a blank name
+        is stored as "Factory/Default". A baseline holds the normalised values of the 13 tracked
+        parameters in the order of kirva::trackedParameterOrder.
+    */
+    ///@{
+    void getSlotPresetNames (juce::String& nameA, juce::String& nameB) const;
+    void setSlotPresetNames (const juce::String& nameA, const juce::String& nameB);
     void setSlotPresetName (int slot, const juce::String& name);
-    void setSlotPresetNameAndBaseline (int slot, const juce::String& name);
+
+    /** Fills the vector with exactly the slot's 13 baseline values. */
+    void getSlotBaseline (int slot, std::vector<float>& values) const;
+
+    /** Sets the name, the flags and the baseline in one call (missing values count as 0, values
+        are limited to 0..1; a slot without a baseline is never dirty). Notifies the editor.
+    */
+    void setSlotPresetAndBaseline (int slot, const juce::String& name, bool dirty, bool hasBaseline,
+                                   const std::vector<float>& values);
+
+    /** The slot's baseline becomes the live values and the slot becomes clean. */
     void captureBaselineFromLiveValues (int slot);
+
+    /** Recomputes the slot's dirty flag from the live values (no allocation, no lock: it also runs
+        on the audio thread during automation). A slot without a baseline keeps its flag.
+    */
     void updateSlotDirty (int slot);
-    void suppressTrackingFor (int milliseconds);
+
     bool isSlotDirty (int slot) const noexcept;
-    bool slotHasBaselineFlag (int slot) const noexcept;
+
+    /** Holds dirty tracking off for the given time; a later deadline is never shortened.
+        Returns the deadline as it was before (0 = none). Deadlines are milliseconds on
+        kirva::ProcessorClock, 64 bits wide, so they never wrap.
+    */
+    juce::int64 suppressTrackingFor (int milliseconds);
+
+    /** True while the deadline (0 = none) lies in the future. */
+    bool isTrackingSuppressed (juce::int64 deadline) const noexcept;
+    ///@}
+
+    /** Longest slot preset name that is kept; longer names read from a host state are cut. */
+    static constexpr int maximumSlotPresetNameLength = 1024;
 
     //==============================================================================
     // Read by the editor directly (message thread, no locks).
@@ -124,6 +193,73 @@ private:
 
     //==============================================================================
     // Host state and slot-state encoding (VelkasKirvaAudioProcessorState.cpp).
+    // A slot state is the parameter tree without bypass, as the framework's binary XML,
+    // 1..maximumSlotStateBytes bytes; an empty block means the slot holds no state.
+    static constexpr size_t maximumSlotStateBytes = 1048576;
+    static constexpr size_t maximumHostStateBytes = 4194304;
+    static constexpr int maximumSlotTextLength = 2097152;
+
+    /** Replaces the block with a slot state captured from the live parameters (flushed first).
+        Emptied when that gives nothing. Takes the parameter state's lock, no slot lock.
+    */
+    void captureLiveState (juce::MemoryBlock& slotState);
+
+    /** Replaces the live parameter state with a slot state (migrated, bypass kept); the counter
+        moves and the editor is notified. False, with nothing changed, when the state is invalid.
+    */
+    bool applySlotState (const juce::MemoryBlock& slotState);
+
+    /** applySlotState without the loading flag, the hold-off clear, the counter and the
+        notification: the replacement alone, shared by the switch, the paste and the restore.
+    */
+    bool replaceLiveStateWith (const juce::MemoryBlock& slotState);
+
+    /** 1..maximumSlotStateBytes bytes of binary XML that make a valid tree of the parameter
+        state's type (exact case).
+    */
+    bool isValidSlotState (const juce::MemoryBlock& slotState) const;
+
+    /** The tree held in a slot state, or an invalid tree when the block is not a valid slot state. */
+    juce::ValueTree readSlotStateTree (const juce::MemoryBlock& slotState) const;
+
+    /** A deep copy of the parameter tree, the parameters' current values flushed into it first
+        (both under the parameter state's own lock).
+    */
+    juce::ValueTree copyLiveTree();
+
+    static void stripNonSlotData (juce::ValueTree& tree);
+    static void removeParamById (juce::ValueTree& tree, const juce::String& id);
+    static bool keepCurrentBypass (const juce::ValueTree& liveTree, juce::ValueTree& newTree, const juce::String& id);
+    static void migrateFilterOffSentinels (juce::ValueTree& tree);
+    static void stripNonSlotDataFromBlob (juce::MemoryBlock& slotState);
+    static void decodeSlotBlob (const juce::String& text, juce::MemoryBlock& slotState);
+    static bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& block);
+
+    bool parseBaseline (int slot, const juce::String& text);
+    juce::String formatBaseline (int slot) const;
+    void readSlotMeta (int slot, const juce::XmlElement& presetMeta, const juce::String& tag,
+                       const juce::String& nameAlreadyRead);
+    static bool readDirtyAttribute (const juce::XmlElement& root, const juce::String& maskAttribute,
+                                    const juce::String& flagAttribute);
+
+    //==============================================================================
+    // A/B helpers (VelkasKirvaAudioProcessorSlots.cpp).
+    void switchToSlot (int target);
+    void storeSlotState (int slot, const juce::MemoryBlock& slotState);
+    void storeSlotPresetName (int slot, const juce::String& name);
+    void clearTrackingHoldOff() noexcept;
+    static void setParametersToDefaults (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& state);
+
+    /** Serialises the A/B operations, the host state's save and its restore. Re-entrant, so that
+        a host calling back on the same thread from inside an operation does not deadlock. Taken
+        before any other lock of the processor.
+    */
+    juce::CriticalSection slotOperationLock;
+
+    /** Set while a switch replaces the live state: a save made then (a host calling back from
+        inside the switch) must not take the incoming slot's values for the slot being left.
+    */
+    bool slotSwitchInProgress = false;
 
     //==============================================================================
     // Audio path helpers (VelkasKirvaAudioProcessorAudio.cpp).
@@ -156,7 +292,7 @@ public:
     std::atomic<bool> slotHasBaseline[2] { false, false };
     juce::RangedAudioParameter* trackedParameters[kirva::numTrackedParameters] {};
     juce::String trackedParameterIds[kirva::numTrackedParameters];
-    std::atomic<juce::uint32> trackingHoldOffUntilMs { 0 };
+    std::atomic<juce::int64> trackingHoldOffUntilMs { 0 };
 
     std::atomic<bool> changePending { false };
     std::atomic<bool> meterRefreshPending { false };
