@@ -28,7 +28,7 @@ public:
     void disableHoverRing();
     void setAutoContrastText();
     void setAccentHoverRing (bool shouldUseAccent);
-    void setCustomColours (juce::Colour background, juce::Colour text);
+    void setCustomColours (juce::Colour background, juce::Colour textColour);
 
     /** Fades the hover towards the target (0..1) over 150 ms. */
     void setHoverTarget (float target);

@@ -24,9 +24,6 @@ public:
     /** The value text's font: regular for the "black" and "white" knob types, Jost otherwise. */
     juce::Font getValueTextFont() const;
 
-    /** Holds the value text for the given time, then fades it out over 500 ms. */
-    void startValueTextFade (int holdMilliseconds);
-
     float getValueTextAlpha() const noexcept      { return valueTextAlpha; }
 
     //==============================================================================

@@ -13,3 +13,28 @@ target_sources (KIRVA PRIVATE
     ui/kit/DialogLaunchers.cpp
     ui/kit/HoverListBox.cpp
     ui/kit/PresetCalloutContent.cpp)
+
+# Panel painter, clock, fonts, palette and shared look-and-feels.
+target_sources (KIRVA PRIVATE
+    ui/kit/KitClock.cpp
+    ui/kit/RaisedPanel.cpp
+    ui/kit/Fonts.cpp
+    ui/kit/TarvGlobalLNF.cpp
+    ui/kit/TransparentCalloutLookAndFeel.cpp
+
+    # Knobs, faders and meters.
+    ui/kit/InteractiveSlider.cpp
+    ui/kit/PhatLookAndFeel.cpp
+    ui/kit/TarvioWhiteSmallKnobVectorLNF.cpp
+    ui/kit/SmallKnobLabelControllerBase.cpp
+    ui/kit/IOVerticalSlider.cpp
+    ui/kit/SimpleVUMeter.cpp
+
+    # Small widgets, bar button, toggles and hit-box.
+    ui/kit/MsDelayForPhaseControl.cpp
+    ui/kit/EphemeralOverlay.cpp
+    ui/kit/InfoPanel.cpp
+    ui/kit/BarButton.cpp
+    ui/kit/ToggleImageButton.cpp
+    ui/kit/TarvioPanelToggleHitboxButton.cpp
+    ui/kit/TarvioHitboxLNF.cpp)

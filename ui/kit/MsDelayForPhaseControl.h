@@ -46,6 +46,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
 

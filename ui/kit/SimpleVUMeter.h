@@ -37,7 +37,7 @@ public:
 private:
     std::function<float()> levelSource;
     std::function<bool()> activitySource;
-    juce::uint32 lastTickMs = 0;
+    double lastTickMs = 0.0;   // on the kit clock's fine counter; 0 means no tick yet
     int quietTicks = 3;
     float target = 0.0f;
     float level = 0.0f;
