@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "EditorHarness.h"
+#include "EditorTestSupport.h"
+
+#include <functional>
+
+using kirva::test::EditorHarness;
+using kirva::test::pumpMessagesFor;
+using kirva::test::pumpMessagesUntil;
+using namespace kirva::test::editor;
+
+namespace
+{
+    /** A processor with "Grindy Pedal" in slot A and its editor open. */
+    struct ShortcutScene
+    {
+        ShortcutScene()
+        {
+            loadPreset (*h.processor, "Factory/Grindy Pedal");
+            h.openEditor();
+            settle();
+        }
+
+        VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }
+        VelkasKirvaAudioProcessor& processor()      { return *h.processor; }
+
+        EditorHarness h;
+    };
+
+    /** What the shortcuts can change, to show that a key changed nothing. */
+    struct Snapshot
+    {
+        explicit Snapshot (ShortcutScene& s)
+            : isStateA (s.processor().isStateA.load()),
+              bypass (plainValue (s.processor(), kirva::ids::bypassOn)),
+              mode (plainValue (s.processor(), kirva::ids::kirvaSwitch)),
+              advancedShown (s.editor().advancedPanel.isVisible()),
+              presetMenuOpen (s.editor().presetCallout != nullptr),
+              name (s.editor().slotPresetNames[0]),
+              otherName (s.editor().slotPresetNames[1])
+        {
+        }
+
+        bool operator== (const Snapshot& o) const
+        {
+            return isStateA == o.isStateA && bypass == o.bypass && mode == o.mode && advancedShown == o.advancedShown
+                && presetMenuOpen == o.presetMenuOpen && name == o.name && otherName == o.otherName;
+        }
+
+        bool isStateA;
+        float bypass, mode;
+        bool advancedShown, presetMenuOpen;
+        juce::String name, otherName;
+    };
+
+    struct ShortcutCase
+    {
+        using Check = std::function<void (ShortcutScene&, const Snapshot& before)>;
+
+        const char* what;
+        juce::KeyPress key;
+        Check checkDone;     // after one press
+        Check checkUndone;   // after a second press, for the keys that toggle back
+    };
+
+    const juce::ModifierKeys shift { juce::ModifierKeys::shiftModifier };
+    const juce::ModifierKeys ctrl { juce::ModifierKeys::ctrlModifier };
+
+    std::vector<ShortcutCase> makeShortcutCases()
+    {
+        return {
+            { "I opens and closes the advanced panel", juce::KeyPress ('i', {}, 'i'),
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_TRUE (s.editor().advancedPanel.isVisible());
+                  EXPECT_EQ (s.editor().advancedButton.getButtonText(), "-");
+                  EXPECT_TRUE (s.editor().advancedButton.getToggleState());
+              },
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_FALSE (s.editor().advancedPanel.isVisible());
+                  EXPECT_EQ (s.editor().advancedButton.getButtonText(), "+");
+                  EXPECT_FALSE (s.editor().advancedButton.getToggleState());
+              } },
+
+            { "A switches to the other slot without a flash", juce::KeyPress ('A', shift, 'A'),
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_FALSE (s.processor().isStateA.load());
+                  EXPECT_TRUE (s.editor().slotBButton.active);
+                  EXPECT_FALSE (s.editor().slotAButton.active);
+                  EXPECT_FALSE (s.editor().buttonFlashOverlay.isVisible());
+              },
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_TRUE (s.processor().isStateA.load());
+                  EXPECT_TRUE (s.editor().slotAButton.active);
+                  EXPECT_EQ (shownPresetName (s.editor()), "Grindy Pedal");
+              } },
+
+            { "Ctrl+A is A", juce::KeyPress ('a', ctrl, 'a'),
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_FALSE (s.processor().isStateA.load()); },
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_TRUE (s.processor().isStateA.load()); } },
+
+            { "B toggles bypass", juce::KeyPress ('b', {}, 'b'),
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_GT (plainValue (s.processor(), kirva::ids::bypassOn), 0.5f); },
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_LT (plainValue (s.processor(), kirva::ids::bypassOn), 0.5f); } },
+
+            { "C copies the active slot into the other one", juce::KeyPress ('c', {}, 'c'),
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  juce::String nameA, nameB;
+                  s.processor().getSlotPresetNames (nameA, nameB);
+                  EXPECT_EQ (nameB, "Factory/Grindy Pedal");
+                  EXPECT_EQ (s.editor().slotPresetNames[1], "Factory/Grindy Pedal");
+                  EXPECT_TRUE (isFlashingOver (s.editor(), s.editor().slotBButton, 2));
+                  EXPECT_TRUE (s.processor().isStateA.load());
+              },
+              nullptr },
+
+            { "M toggles the pedal mode", juce::KeyPress ('M', shift, 'M'),
+              [] (ShortcutScene& s, const Snapshot& before)
+              {
+                  EXPECT_NE (plainValue (s.processor(), kirva::ids::kirvaSwitch) > 0.5f, before.mode > 0.5f);
+              },
+              nullptr },
+
+            { "P opens and closes the preset pop-up", juce::KeyPress ('p', {}, 'p'),
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_TRUE (pumpMessagesUntil ([&s] { return s.editor().presetCallout != nullptr; })); },
+              [] (ShortcutScene& s, const Snapshot&) { EXPECT_TRUE (pumpMessagesUntil ([&s] { return s.editor().presetCallout == nullptr; })); } },
+
+            { "Shift+Right loads the next preset and flashes >", juce::KeyPress (juce::KeyPress::rightKey, shift, 0),
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_TRUE (isFlashingOver (s.editor(), s.editor().nextPresetButton, 1));
+                  settle();
+                  EXPECT_NE (shownPresetName (s.editor()), "Grindy Pedal");
+              },
+              nullptr },
+
+            { "Shift+Ctrl+Left loads the previous preset", juce::KeyPress (juce::KeyPress::leftKey, shift.withFlags (juce::ModifierKeys::ctrlModifier), 0),
+              [] (ShortcutScene& s, const Snapshot&)
+              {
+                  EXPECT_TRUE (isFlashingOver (s.editor(), s.editor().prevPresetButton, 1));
+                  settle();
+                  EXPECT_NE (shownPresetName (s.editor()), "Grindy Pedal");
+              },
+              nullptr },
+        };
+    }
+
+}
+
+//==============================================================================
+TEST (EditorShortcuts, EachKeyRunsItsCommandWhileShortcutsAreOn)
+{
+    for (auto& c : makeShortcutCases())
+    {
+        SCOPED_TRACE (c.what);
+        ShortcutScene scene;
+        ASSERT_TRUE (scene.processor().uiShortcutsEnabled.load());
+
+        const Snapshot before (scene);
+
+        EXPECT_TRUE (pressKey (scene.h, c.key));
+        c.checkDone (scene, before);
+
+        if (c.checkUndone != nullptr)
+        {
+            EXPECT_TRUE (waitForPanelFades (scene.editor()));
+            EXPECT_TRUE (pressKey (scene.h, c.key));
+            EXPECT_TRUE (waitForPanelFades (scene.editor()));
+            c.checkUndone (scene, before);
+        }
+
+        settle();
+    }
+}
+
+TEST (EditorShortcuts, OtherKeysAreLeftToTheHost)
+{
+    ShortcutScene scene;
+    const Snapshot before (scene);
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::rightKey), juce::KeyPress (juce::KeyPress::leftKey),
+                             juce::KeyPress ('x', {}, 'x'), juce::KeyPress (juce::KeyPress::spaceKey, {}, ' ') })
+    {
+        SCOPED_TRACE (key.getTextDescription());
+        EXPECT_FALSE (scene.editor().infoKeyListener->keyPressed (key, &scene.editor()));
+    }
+
+    settle();
+    EXPECT_TRUE (Snapshot (scene) == before);
+}
+
+TEST (EditorShortcuts, NoKeyWorksWhileShortcutsAreOffAndTheButtonTurnsThemBackOn)
+{
+    ShortcutScene scene;
+    auto& editor = scene.editor();
+
+    scene.h.click (scene.h.centreOf (editor.panelToggleHitbox));
+    ASSERT_TRUE (waitForPanelFades (editor));
+    scene.h.click (scene.h.centreOf (editor.shortcutsButton));
+
+    EXPECT_FALSE (scene.processor().uiShortcutsEnabled.load());
+    EXPECT_FALSE (editor.shortcutsButton.getToggleState());
+    EXPECT_EQ (editor.shortcutsButton.customBackground, juce::Colour (0xff2d2d2d));
+
+    // Close the panel again, so that no key can be confused with the panel's own state.
+    scene.h.click (scene.h.centreOf (editor.panelToggleHitbox));
+    ASSERT_TRUE (waitForPanelFades (editor));
+    const Snapshot before (scene);
+
+    for (auto& c : makeShortcutCases())
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (pressKey (scene.h, c.key));
+    }
+
+    settle();
+    EXPECT_TRUE (Snapshot (scene) == before);
+
+    scene.h.click (scene.h.centreOf (editor.panelToggleHitbox));
+    ASSERT_TRUE (waitForPanelFades (editor));
+    scene.h.click (scene.h.centreOf (editor.shortcutsButton));
+
+    EXPECT_TRUE (scene.processor().uiShortcutsEnabled.load());
+    EXPECT_TRUE (editor.shortcutsButton.getToggleState());
+    EXPECT_EQ (editor.shortcutsButton.customBackground, juce::Colour (0xffd368ac));
+    EXPECT_TRUE (pressKey (scene.h, juce::KeyPress ('b', {}, 'b')));
+    EXPECT_GT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
+}
+
+TEST (EditorShortcuts, TheChoiceSurvivesTheHostState)
+{
+    juce::MemoryBlock savedState;
+
+    {
+        ShortcutScene scene;
+        scene.h.click (scene.h.centreOf (scene.editor().panelToggleHitbox));
+        ASSERT_TRUE (waitForPanelFades (scene.editor()));
+        scene.h.click (scene.h.centreOf (scene.editor().shortcutsButton));
+        ASSERT_FALSE (scene.processor().uiShortcutsEnabled.load());
+        scene.processor().getStateInformation (savedState);
+    }
+
+    EditorHarness restored;
+    ASSERT_TRUE (restored.processor->uiShortcutsEnabled.load());
+    restored.processor->setStateInformation (savedState.getData(), (int) savedState.getSize());
+    EXPECT_FALSE (restored.processor->uiShortcutsEnabled.load());
+
+    restored.openEditor();
+    settle();
+    EXPECT_FALSE (restored.editor->shortcutsButton.getToggleState());
+    EXPECT_FALSE (pressKey (restored, juce::KeyPress ('a', {}, 'a')));
+    EXPECT_TRUE (restored.processor->isStateA.load());
+}
+
+TEST (EditorShortcuts, TypingIntoThePresetNameFieldIsNeverAShortcut)
+{
+    ShortcutScene scene;
+    auto& editor = scene.editor();
+
+    editor.savePresetAs();
+    ASSERT_TRUE (pumpMessagesUntil ([&editor] { return editor.openDialogCount.load() > 0; }));
+
+    juce::TextEditor* field = nullptr;
+
+    std::function<void (juce::Component&)> findField = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* textEditor = dynamic_cast<juce::TextEditor*> (child))
+                field = textEditor;
+            else
+                findField (*child);
+        }
+    };
+
+    findField (editor);
+    ASSERT_NE (field, nullptr);
+
+    field->grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([field] { return field->hasKeyboardFocus (true); }));
+    field->setText ({}, juce::dontSendNotification);
+
+    for (const auto& key : { juce::KeyPress ('a', {}, 'a'), juce::KeyPress ('b', {}, 'b'), juce::KeyPress ('i', {}, 'i') })
+        pressKey (scene.h, key);
+
+    EXPECT_EQ (field->getText(), "abi");
+    EXPECT_TRUE (scene.processor().isStateA.load());
+    EXPECT_LT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
+    EXPECT_FALSE (editor.advancedPanel.isVisible());
+
+    // Even a key the field leaves alone is not taken as a shortcut while the field has focus.
+    EXPECT_FALSE (editor.infoKeyListener->keyPressed (juce::KeyPress ('m', {}, 'm'), field));
+}
+
+TEST (EditorShortcuts, AClickOnTheBackgroundTakesKeyboardFocus)
+{
+    ShortcutScene scene;
+    auto& editor = scene.editor();
+
+    juce::TextEditor outsider;
+    outsider.setBounds (0, 0, 100, 24);
+    outsider.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    outsider.setVisible (true);
+    outsider.grabKeyboardFocus();
+    pumpMessagesFor (30);
+
+    // A press on an empty part of the background.
+    scene.h.click ({ 250, 470 });
+    EXPECT_TRUE (pumpMessagesUntil ([&editor] { return editor.hasKeyboardFocus (true); }));
+
+    EXPECT_TRUE (pressKey (scene.h, juce::KeyPress ('b', {}, 'b')));
+    EXPECT_GT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
+}
