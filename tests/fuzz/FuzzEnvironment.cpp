@@ -1,7 +1,6 @@
 #include "FuzzEnvironment.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace juce
 {
@@ -35,8 +34,10 @@ void initialiseEnvironment()
     ::unsetenv ("XDG_CONFIG_HOME");
     std::atexit (removeTemporaryHome);
 
-    // Kept for the whole process, as a host keeps its message manager.
-    static juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // Kept for the whole process, as a host keeps its message manager, and never destroyed: the
+    // framework's own statics (made later) would be gone before its destructor ran at exit.
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceRuntime);
 }
 
 void deliverPendingMessages()
@@ -44,6 +45,11 @@ void deliverPendingMessages()
     for (int i = 0; i < 64; ++i)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             break;
+}
+
+bool isValidUtf8 (const std::uint8_t* data, std::size_t size)
+{
+    return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size);
 }
 
 juce::String inputAsText (const std::uint8_t* data, std::size_t size)

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+/** The two entry points libFuzzer calls; each target defines them. */
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace kirva::fuzz
 {
 /**
@@ -19,6 +23,11 @@ void initialiseEnvironment();
 */
 void deliverPendingMessages();
 
-/** The fuzz input as text, read as UTF-8 the way the framework reads files and attributes. */
+/** True when the bytes are well-formed UTF-8: texts that reach the plug-in through a host's
+    text fields (typed values) always are; files and state blocks need not be.
+*/
+bool isValidUtf8 (const std::uint8_t* data, std::size_t size);
+
+/** The fuzz input as text, taken byte for byte the way the framework reads files and attributes. */
 juce::String inputAsText (const std::uint8_t* data, std::size_t size);
 } // namespace kirva::fuzz

@@ -6,13 +6,13 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 
-#include <memory>
 
 namespace
 {
     VelkasKirvaAudioProcessor& processor()
     {
-        static auto instance = std::make_unique<VelkasKirvaAudioProcessor>();
+        // Never destroyed: the framework's own statics go first when the process ends.
+        static auto* instance = new VelkasKirvaAudioProcessor();
         return *instance;
     }
 }

@@ -9,13 +9,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 namespace
 {
     VelkasKirvaAudioProcessor& processor()
     {
-        static auto instance = std::make_unique<VelkasKirvaAudioProcessor>();
+        // Never destroyed: the framework's own statics go first when the process ends.
+        static auto* instance = new VelkasKirvaAudioProcessor();
         return *instance;
     }
 
@@ -59,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > 4096)
         return -1;
 
+    // The range functions read the raw bytes; the parsers read what a host's text field can give.
+    for (std::size_t offset = 0; offset + sizeof (float) <= size && offset < 64; offset += sizeof (float))
+    {
+        float value;
+        std::memcpy (&value, data + offset, sizeof (float));
+        checkRangeFunctions (value);
+    }
+
+    if (! kirva::fuzz::isValidUtf8 (data, size))
+        return 0;
+
     const auto text = kirva::fuzz::inputAsText (data, size);
 
     require (std::isfinite (kirva::parseNumberWithUnit (text)));
@@ -67,13 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (auto* parameter : processor().getParameters())
         require (isNormalised (parameter->getValueForText (text)));
-
-    for (std::size_t offset = 0; offset + sizeof (float) <= size && offset < 64; offset += sizeof (float))
-    {
-        float value;
-        std::memcpy (&value, data + offset, sizeof (float));
-        checkRangeFunctions (value);
-    }
 
     return 0;
 }

@@ -1,18 +1,19 @@
 // Feeds arbitrary slot states to the processor the way they arrive from outside: as the text of
 // a slot inside a host state (the first byte even), or as the decoded bytes of a slot state,
 // encoded into that text (the first byte odd), so that the search reaches past the text layer.
+// Bit 1 of the first byte makes slot B the active one.
 
 #include "FuzzEnvironment.h"
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 
-#include <memory>
 
 namespace
 {
     VelkasKirvaAudioProcessor& processor()
     {
-        static auto instance = std::make_unique<VelkasKirvaAudioProcessor>();
+        // Never destroyed: the framework's own statics go first when the process ends.
+        static auto* instance = new VelkasKirvaAudioProcessor();
         return *instance;
     }
 
@@ -45,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const bool slotAActive = (data[0] & 2) == 0;
     ++data;
     --size;
+
+    // A slot text inside a state comes out of the XML parser, which only gives well-formed text;
+    // malformed bytes in the state block itself are the host-state target's concern.
+    if (! encodeBytes && ! kirva::fuzz::isValidUtf8 (data, size))
+        return -1;
 
     const auto slotText = encodeBytes ? juce::MemoryBlock (data, size).toBase64Encoding()
                                       : kirva::fuzz::inputAsText (data, size);
