@@ -273,7 +273,8 @@ SaveResult PresetStore::savePreset (const juce::File& target)
             return SaveResult::failure (SaveResult::writeFailed, "Failed while writing temporary preset file.");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    // A folder at the target is never replaced (the framework would remove an empty one).
+    if (target.isDirectory() || ! temporary.overwriteTargetFileWithTemporary())
         return SaveResult::failure (SaveResult::commitFailed, "Failed to replace preset target with temporary file.");
 
     return SaveResult::ok();

@@ -69,6 +69,10 @@ namespace
                 return false;
         }
 
+        // The framework would remove an empty folder at the target to put the file there.
+        if (target.isDirectory())
+            return false;
+
         return temporary.overwriteTargetFileWithTemporary();
     }
 
