@@ -1,6 +1,9 @@
 #include "ApplicationDataFolder.h"
 
 #if JUCE_WINDOWS
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
  #include <shlobj.h>
 

@@ -1,0 +1,108 @@
+// The audio path as a host drives it: blocks processed on a thread of their own while the host
+// automates every parameter and saves the state now and then (as a DAW's autosave does). The
+// audio thread must never allocate, and no block may take longer than a generous bound.
+
+#include <gtest/gtest.h>
+
+#include "AudioThreadAllocations.h"
+#include "HostedAudioThread.h"
+#include "HostedPlugin.h"
+#include "TestMessages.h"
+
+using namespace kirva::test;
+
+namespace
+{
+    std::unique_ptr<juce::AudioPluginInstance> preparedInstance (HostedPlugin& host, double sampleRate, int maxBlockSize)
+    {
+        auto plugin = host.createInstance (sampleRate, maxBlockSize);
+
+        if (plugin != nullptr)
+        {
+            plugin->setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
+            plugin->prepareToPlay (sampleRate, maxBlockSize);
+        }
+
+        return plugin;
+    }
+
+    struct AudioThreadCase
+    {
+        double sampleRate;
+        std::vector<int> blockSizes;
+        int numBlocks;
+    };
+
+    class AudioThread  : public ::testing::TestWithParam<AudioThreadCase> {};
+}
+
+TEST (AudioThreadAllocations, ModuleAllocationsAreCounted)
+{
+    HostedPlugin host;
+    auto plugin = host.createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    // Saving the state makes the module build its XML on this thread: those allocations must be
+    // seen, or a clean count on the audio thread would prove nothing about the plug-in.
+    AudioThreadAllocations::reset();
+    juce::MemoryBlock state;
+    {
+        AudioThreadAllocations::ScopedAudioThread countHere;
+        plugin->getStateInformation (state);
+    }
+
+    EXPECT_GT (AudioThreadAllocations::count(), 0);
+    EXPECT_TRUE (AudioThreadAllocations::anyAllocationCalledFrom ("KIRVA.so"))
+        << AudioThreadAllocations::describeFirstAllocations();
+}
+
+TEST_P (AudioThread, NeitherAllocatesNorOverrunsWhileAutomated)
+{
+    const auto& c = GetParam();
+
+    HostedPlugin host;
+    HostedAudioThread::Settings settings;
+    settings.sampleRate = c.sampleRate;
+    settings.blockSizes = c.blockSizes;
+    settings.numBlocks = c.numBlocks;
+
+    int maxBlock = 1;
+    for (auto size : c.blockSizes)
+        maxBlock = juce::jmax (maxBlock, size);
+
+    auto plugin = preparedInstance (host, c.sampleRate, maxBlock);
+    ASSERT_NE (plugin, nullptr);
+
+    AudioThreadAllocations::reset();
+    HostedAudioThread audio (*plugin, settings);
+    audio.start();
+
+    // The host's message thread meanwhile: delivers messages and autosaves every 50 ms.
+    int saves = 0;
+    while (! audio.isFinished())
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        ++saves;
+        pumpMessagesFor (50);
+    }
+
+    const auto result = audio.stop();
+
+    EXPECT_EQ (result.blocksProcessed, c.numBlocks);
+    EXPECT_EQ (result.allocations, 0) << AudioThreadAllocations::describeFirstAllocations();
+    EXPECT_EQ (result.blocksOverCpuBound, 0)
+        << "worst block: " << result.worstCpuMs << " ms CPU for " << result.worstBlockSize << " samples";
+    EXPECT_EQ (result.blocksOverWallBound, 0) << "worst block: " << result.worstWallMs << " ms wall clock";
+    EXPECT_FALSE (result.nonFiniteOutput);
+    EXPECT_GT (result.peak, 0.0f);
+    EXPECT_GT (saves, 0);
+
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (HostAutomation, AudioThread, ::testing::Values (
+    AudioThreadCase { 44100.0, { 64 }, 4000 },
+    AudioThreadCase { 48000.0, { 128 }, 3000 },
+    AudioThreadCase { 96000.0, { 1, 31, 32, 33, 500, 1024, 7, 128 }, 3000 },
+    AudioThreadCase { 192000.0, { 4096, 1, 2048, 129 }, 400 }));
