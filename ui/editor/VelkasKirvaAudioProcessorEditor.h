@@ -156,6 +156,9 @@ public:
     void rebaselineSlot (int slot);
     void refreshSlotFromProcessor (int slot);
     void validateSlotPresetName (int slot);
+
+    /** Both slots' preset names as the processor holds them (copied under its name lock). */
+    std::array<juce::String, 2> readProcessorSlotNames() const;
     void updateZOrder() override;
     void removeDialogHost (juce::Component* host) override;
     void removeAllDialogHosts();
