@@ -43,15 +43,13 @@ void SmallKnobLabelControllerBase::gestureEnded()
 
     valueLabel.setText (makeValueText(), juce::dontSendNotification);
 
-    const int gesture = gestureCount.load();
-    juce::WeakReference<SmallKnobLabelControllerBase> weakThis (this);
+    // The fade back to the name is due 650 ms from now, unless a newer gesture starts first.
+    fadeBackGesture = gestureCount.load();
+    fadeBackDueMs = kirva::KitClock::millisecondCounter() + (juce::uint32) fadeBackDelayMs;
+    fadeBackPending = true;
 
-    juce::Timer::callAfterDelay (fadeBackDelayMs, [weakThis, gesture]
-    {
-        if (auto* controller = weakThis.get())
-            if (controller->enabled && controller->gestureCount.load() == gesture)
-                controller->startCrossFade (false);
-    });
+    if (! isTimerRunning())
+        startTimer (16);
 }
 
 void SmallKnobLabelControllerBase::startCrossFade (bool toValue)
@@ -61,6 +59,7 @@ void SmallKnobLabelControllerBase::startCrossFade (bool toValue)
     nameAlphaTo = toValue ? 0.0f : 1.0f;
     valueAlphaTo = toValue ? 1.0f : 0.0f;
     fadeStartMs = kirva::KitClock::millisecondCounter();
+    crossFading = true;
     startTimer (16);
 }
 
@@ -89,14 +88,29 @@ juce::String SmallKnobLabelControllerBase::makeValueText() const
 
 void SmallKnobLabelControllerBase::timerCallback()
 {
-    const auto elapsed = (float) (kirva::KitClock::millisecondCounter() - fadeStartMs);
-    const auto p = juce::jlimit (0.0f, 1.0f, elapsed / (float) crossFadeMs);
-    const auto e = p * p * (3.0f - 2.0f * p);
+    const auto now = kirva::KitClock::millisecondCounter();
 
-    nameLabel.setAlpha (nameAlphaFrom + (nameAlphaTo - nameAlphaFrom) * e);
-    valueLabel.setAlpha (valueAlphaFrom + (valueAlphaTo - valueAlphaFrom) * e);
+    if (crossFading)
+    {
+        const auto p = juce::jlimit (0.0f, 1.0f, (float) (now - fadeStartMs) / (float) crossFadeMs);
+        const auto e = p * p * (3.0f - 2.0f * p);
 
-    if (p >= 1.0f)
+        nameLabel.setAlpha (nameAlphaFrom + (nameAlphaTo - nameAlphaFrom) * e);
+        valueLabel.setAlpha (valueAlphaFrom + (valueAlphaTo - valueAlphaFrom) * e);
+
+        if (p >= 1.0f)
+            crossFading = false;
+    }
+
+    if (fadeBackPending && (juce::int32) (now - fadeBackDueMs) >= 0)
+    {
+        fadeBackPending = false;
+
+        if (enabled && gestureCount.load() == fadeBackGesture)
+            startCrossFade (false);
+    }
+
+    if (! crossFading && ! fadeBackPending)
         stopTimer();
 }
 
@@ -104,6 +118,8 @@ void SmallKnobLabelControllerBase::shutdown()
 {
     enabled = false;
     ++gestureCount;
+    crossFading = false;
+    fadeBackPending = false;
     stopTimer();
     masterReference.clear();
 }

@@ -7,6 +7,7 @@
 /**
     Shows a small knob's value label in place of its name label while the knob is turned, and
     cross-fades back to the name 650 ms after the gesture ends (a newer gesture cancels that).
+    Both the cross-fade and the delay run on the controller's own timer and read the kit clock.
 
     The editor's nested SmallKnobLabelController derives from this and binds gestureStarted,
     valueChanged and gestureEnded to the knob's drag-start, value-change and drag-end callbacks.
@@ -30,6 +31,7 @@ public:
     /** The value text: "50%" or "440Hz", "OFF" for a filter that is off. */
     juce::String makeValueText() const;
 
+    /** One cross-fade step; starts the fade back to the name once it is due. */
     void timerCallback() override;
     void shutdown();
 
@@ -50,6 +52,11 @@ protected:
     juce::uint32 fadeStartMs = 0;
 
 private:
+    bool crossFading = false;
+    bool fadeBackPending = false;
+    int fadeBackGesture = 0;
+    juce::uint32 fadeBackDueMs = 0;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (SmallKnobLabelControllerBase)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmallKnobLabelControllerBase)
 };

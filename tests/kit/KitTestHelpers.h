@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "ui/kit/KitClock.h"
+
+#include <atomic>
+
+#if JUCE_LINUX
+ #include <dlfcn.h>
+#endif
+
+namespace kirva::test
+{
+/** Drives the kit clock by hand while it exists. */
+class ManualKitClock
+{
+public:
+    explicit ManualKitClock (double startMilliseconds = 1.0e6)
+    {
+        now().store (startMilliseconds);
+        KitClock::setSourceForTesting ([] { return now().load(); });
+    }
+
+    ~ManualKitClock()        { KitClock::setSourceForTesting (nullptr); }
+
+    void advance (double milliseconds)     { now().store (now().load() + milliseconds); }
+
+private:
+    static std::atomic<double>& now()
+    {
+        static std::atomic<double> value { 0.0 };
+        return value;
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (ManualKitClock)
+};
+
+/** A mouse event on a component, as the framework would deliver it. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::ModifierKeys mods = {}, juce::Point<float> downPosition = {},
+                                      int clicks = 1, bool dragged = false)
+{
+    const auto time = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &component, &component, time,
+                             downPosition, time, clicks, dragged);
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys shiftLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
+inline const juce::ModifierKeys altLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+
+/**
+    Makes sure the X server knows the window-manager atoms that the framework's X11 windows read
+    (Xvfb without a window manager does not), so that a test can put a component on the desktop.
+    Opens its own display connection, kept for the process, so the atoms stay defined.
+*/
+inline void defineWindowManagerAtoms()
+{
+   #if JUCE_LINUX
+    static const bool done = []
+    {
+        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+        if (x11 == nullptr)
+            return false;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+
+        if (openDisplay == nullptr || internAtom == nullptr)
+            return false;
+
+        if (auto* display = openDisplay (nullptr))
+        {
+            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+                internAtom (display, name, 0);
+
+            return true;
+        }
+
+        return false;
+    }();
+
+    juce::ignoreUnused (done);
+   #endif
+}
+
+/** Paints a component into a fresh transparent ARGB image of its size. */
+inline juce::Image paintToImage (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+} // namespace kirva::test
