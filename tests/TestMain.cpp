@@ -17,6 +17,11 @@ namespace
         void SetUp() override
         {
             home = std::make_unique<kirva::test::TemporaryHome>();
+
+            // This process plays the host. Without an application object the framework leaves
+            // X's thread support and error handling to the host, and a window on a bare X server
+            // (no window manager) then dies on its first property request.
+            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
 
