@@ -41,8 +41,9 @@ TEST (RaisedPanel, ConstantImageStaysConstantInEveryFormat)
     for (auto format : { juce::Image::ARGB, juce::Image::RGB, juce::Image::SingleChannel })
     {
         for (int radius : { 2, 7, 52, 254 })
+        for (auto colour : { juce::Colour (0xc8326496), juce::Colour (0xffffffff) })   // 255 at radius 254 needs unsigned sums
         {
-            auto image = constantImage (format, 37, 23, juce::Colour (0xc8326496));
+            auto image = constantImage (format, 37, 23, colour);
             const auto before = image.getPixelAt (0, 0);
             stackBlur (image, radius);
 
