@@ -21,7 +21,6 @@ struct BarButtonFixture : public ::testing::Test
         window.setBounds (0, 0, 200, 60);
         button.setBounds (10, 10, 120, 28);
         window.addAndMakeVisible (button);
-        defineWindowManagerAtoms();
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window.setVisible (true);
         button.onClick = [this] { ++clicks; };

@@ -6,10 +6,6 @@
 
 #include <atomic>
 
-#if JUCE_LINUX
- #include <dlfcn.h>
-#endif
-
 namespace kirva::test
 {
 /** Drives the kit clock by hand while it exists. */
@@ -53,45 +49,6 @@ inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModif
 inline const juce::ModifierKeys shiftLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
 inline const juce::ModifierKeys altLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier };
 inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
-
-/**
-    Makes sure the X server knows the window-manager atoms that the framework's X11 windows read
-    (Xvfb without a window manager does not), so that a test can put a component on the desktop.
-    Opens its own display connection, kept for the process, so the atoms stay defined.
-*/
-inline void defineWindowManagerAtoms()
-{
-   #if JUCE_LINUX
-    static const bool done = []
-    {
-        auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-
-        if (x11 == nullptr)
-            return false;
-
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
-
-        if (openDisplay == nullptr || internAtom == nullptr)
-            return false;
-
-        if (auto* display = openDisplay (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                internAtom (display, name, 0);
-
-            return true;
-        }
-
-        return false;
-    }();
-
-    juce::ignoreUnused (done);
-   #endif
-}
 
 /** Paints a component into a fresh transparent ARGB image of its size. */
 inline juce::Image paintToImage (juce::Component& component)

@@ -168,7 +168,6 @@ TEST (SimpleVUMeter, TickingWhileNothingMovesDoesNotRepaint)
     CountingMeter meter;
     meter.setBounds (10, 10, 10, 200);
     window.addAndMakeVisible (meter);
-    defineWindowManagerAtoms();
         window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
