@@ -14,6 +14,8 @@ target_sources (KIRVA PRIVATE
     # Audio engine.
     processor/DriveStage.cpp
     processor/LevelMeter.cpp
+    processor/OutputLimiter.cpp
+    processor/AudioEngine.cpp
 
     # State, presets and embedded resources.
     processor/UntrustedXml.cpp

@@ -262,7 +262,65 @@ private:
     bool slotSwitchInProgress = false;
 
     //==============================================================================
-    // Audio path helpers (VelkasKirvaAudioProcessorAudio.cpp).
+    // Audio path helpers (VelkasKirvaAudioProcessorAudio.cpp). All run on the audio thread (or
+    // in prepareToPlay) and none allocates, locks or waits.
+
+    /** Every parameter of one block, read once from its raw value, defaulted and clamped. */
+    struct BlockParameters
+    {
+        float inputGain = 1.0f, outputGain = 1.0f, levelGain = 1.0f;    // linear factors
+        float drive = 5.0f;
+        int mode = 0;
+        bool bypassed = false;
+        float mix = 1.0f;                                                // 0..1
+        int limiterMode = 0, channelMode = 0;
+        bool postPlacement = false;
+        float hpfHz = 0.0f, lpfHz = 20001.0f;
+        bool polarityFlipped = false;
+        float delayMilliseconds = 0.0f;
+    };
+
+    BlockParameters readBlockParameters() const noexcept;
+    float readParameter (kirva::RawParameter, float defaultValue, float minimum, float maximum) const noexcept;
+    float readInputGainFactor() const noexcept;
+
+    void captureInitialSlotState();
+    void prepareFilters (const juce::dsp::ProcessSpec&, const BlockParameters&);
+    void prepareRamps (double sampleRate, const BlockParameters&) noexcept;
+    void prepareLimiter (double sampleRate, const BlockParameters&) noexcept;
+    void prepareGainStages (const juce::dsp::ProcessSpec&, const BlockParameters&) noexcept;
+
+    void pollPlayHead (int numSamples) noexcept;
+    void passThroughBlock (juce::AudioBuffer<float>&, int numChannels, int numSamples, double sampleRate) noexcept;
+    void processPreparedBlock (juce::AudioBuffer<float>&, int numChannels, int numSamples, double sampleRate) noexcept;
+    void setBlockTargets (const BlockParameters&, int numChannels, double sampleRate) noexcept;
+    void updateFilterTargets (double sampleRate, float hpfHz, float lpfHz) noexcept;
+    void updateLimiterTargets (const BlockParameters&, int numChannels, double sampleRate) noexcept;
+    bool anySubBlockRampMoving() const noexcept;
+    bool isLimiterActive() const noexcept;
+    void resetChain (bool post) noexcept;
+
+    /** Runs one sub-block through the wet path; false when its output turned non-finite. */
+    bool processSubBlock (juce::AudioBuffer<float>&, int numChannels, int offset, int numSamples, bool limiterActive) noexcept;
+    void runFilterChain (juce::dsp::AudioBlock<float>, bool post, float highPassWeight, float lowPassWeight) noexcept;
+    void applyOutputLimiter (juce::dsp::AudioBlock<float>, bool active) noexcept;
+    void applyPhaseDelay (juce::dsp::AudioBlock<float>) noexcept;
+    void mixWithDry (juce::dsp::AudioBlock<float>, bool wetIsValid) noexcept;
+    void recoverFromNonFiniteOutput() noexcept;
+
+    void updateOutputMeters (const juce::AudioBuffer<float>&, int numChannels, int numSamples, double sampleRate) noexcept;
+    void finishAudioCallback() noexcept;
+
+public:
+    /** Test hook: called with the size of every sub-block processBlock runs (function pointer
+        and context, so that setting it allocates nothing). Null, the default, costs one branch.
+    */
+    using SubBlockObserver = void (*) (void* context, int subBlockSize);
+    void setSubBlockObserverForTesting (SubBlockObserver observer, void* context) noexcept;
+
+private:
+    SubBlockObserver subBlockObserver = nullptr;
+    void* subBlockObserverContext = nullptr;
 
 public:
     //==============================================================================
