@@ -1,29 +1,52 @@
 #include "UntrustedXml.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kirva
 {
 namespace
 {
-    bool startsWithAt (const juce::String& text, int index, const char* prefix)
+    /** The scan works on the UTF-8 bytes: every character it looks for is ASCII, and the bytes of
+        a multi-byte UTF-8 sequence are never ASCII, so no decision differs from a scan over the
+        characters. Indexing a juce::String by character would cost a walk from its start each
+        time, which made a scan of a large document (a 1 MiB slot state) take hours.
+    */
+    bool startsWithAt (const char* text, size_t length, size_t index, const char* prefix)
     {
-        return text.substring (index, index + (int) std::strlen (prefix)).equalsIgnoreCase (prefix);
+        const auto prefixLength = std::strlen (prefix);
+
+        if (index + prefixLength > length)
+            return false;
+
+        for (size_t k = 0; k < prefixLength; ++k)
+        {
+            const auto a = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[index + k]);
+            const auto b = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) prefix[k]);
+
+            if (a != b)
+                return false;
+        }
+
+        return true;
     }
 
     /** Counts element nesting on the raw text. Comments, CDATA sections, processing instructions
         and quoted attribute values are skipped, so nothing in them can lower the count.
     */
-    bool nestingWithinBound (const juce::String& text)
+    bool nestingWithinBound (const juce::String& document)
     {
+        const auto* text = document.toRawUTF8();
+        const auto length = document.getNumBytesAsUTF8();
         int depth = 0;
-        const auto length = text.length();
-        int i = 0;
+        size_t i = 0;
 
         auto skipPast = [&] (const char* terminator)
         {
-            const auto end = text.indexOf (i, terminator);
-            i = end < 0 ? length : end + (int) std::strlen (terminator);
+            const auto terminatorLength = std::strlen (terminator);
+            const auto* end = std::search (text + i, text + length, terminator, terminator + terminatorLength);
+            i = end == text + length ? length : (size_t) (end - text) + terminatorLength;
         };
 
         while (i < length)
@@ -34,11 +57,11 @@ namespace
                 continue;
             }
 
-            if (startsWithAt (text, i, "<!--"))          { skipPast ("-->"); continue; }
-            if (startsWithAt (text, i, "<![CDATA["))     { skipPast ("]]>"); continue; }
-            if (startsWithAt (text, i, "<?"))            { skipPast ("?>"); continue; }
+            if (startsWithAt (text, length, i, "<!--"))          { skipPast ("-->"); continue; }
+            if (startsWithAt (text, length, i, "<![CDATA["))     { skipPast ("]]>"); continue; }
+            if (startsWithAt (text, length, i, "<?"))            { skipPast ("?>"); continue; }
 
-            if (startsWithAt (text, i, "</"))
+            if (startsWithAt (text, length, i, "</"))
             {
                 depth = juce::jmax (0, depth - 1);
                 skipPast (">");
@@ -47,7 +70,7 @@ namespace
 
             // An opening tag: walk to its end, skipping quoted attribute values.
             ++i;
-            juce::juce_wchar quote = 0;
+            char quote = 0;
             bool selfClosing = false;
 
             while (i < length)
