@@ -19,7 +19,6 @@ namespace
 
         if (plugin != nullptr)
         {
-            plugin->setPlayConfigDetails (2, 2, sampleRate, maxBlockSize);
             plugin->prepareToPlay (sampleRate, maxBlockSize);
         }
 
@@ -34,6 +33,37 @@ namespace
     };
 
     class AudioThread  : public ::testing::TestWithParam<AudioThreadCase> {};
+
+    /** The framework's VST3 wrapper (JUCE 7.0.5) copies each bus's channel mapping by value on
+        every block before it calls the processor (a std::vector inside the mapping), so its
+        process call allocates once a block whatever the plug-in does. That one site, whose
+        innermost function in the module is the wrapper's own processAudio, is not counted
+        against the plug-in; every other allocation with the module's code on the stack is.
+    */
+    bool isFrameworkWrapperCopy (const AudioThreadAllocations::Site& site)
+    {
+        return site.function.startsWith ("void juce::JuceVST3Component::processAudio<");
+    }
+
+    /** The plug-in's own allocations on the audio thread, and their call stacks. */
+    int pluginAllocations (juce::String& report)
+    {
+        int total = AudioThreadAllocations::unattributedCount();
+
+        if (total > 0)
+            report << total << " allocation(s) from further sites\n";
+
+        for (const auto& site : AudioThreadAllocations::sites())
+        {
+            if (isFrameworkWrapperCopy (site))
+                continue;
+
+            total += site.count;
+            report << site.count << " allocation(s) on the audio thread from:\n" << site.callStack;
+        }
+
+        return total;
+    }
 }
 
 TEST (AudioThreadAllocations, ModuleAllocationsAreCounted)
@@ -44,12 +74,15 @@ TEST (AudioThreadAllocations, ModuleAllocationsAreCounted)
 
     // Saving the state makes the module build its XML on this thread: those allocations must be
     // seen, or a clean count on the audio thread would prove nothing about the plug-in.
+    ASSERT_TRUE (AudioThreadAllocations::watchModule ("KIRVA.so"));
     AudioThreadAllocations::reset();
     juce::MemoryBlock state;
     {
         AudioThreadAllocations::ScopedAudioThread countHere;
         plugin->getStateInformation (state);
     }
+
+    AudioThreadAllocations::unwatchModule();
 
     EXPECT_GT (AudioThreadAllocations::count(), 0);
     EXPECT_TRUE (AudioThreadAllocations::anyAllocationCalledFrom ("KIRVA.so"))
@@ -73,6 +106,8 @@ TEST_P (AudioThread, NeitherAllocatesNorOverrunsWhileAutomated)
     auto plugin = preparedInstance (host, c.sampleRate, maxBlock);
     ASSERT_NE (plugin, nullptr);
 
+    // The host's own hosting layer allocates on the audio thread too: only the plug-in's count.
+    ASSERT_TRUE (AudioThreadAllocations::watchModule ("KIRVA.so"));
     AudioThreadAllocations::reset();
     HostedAudioThread audio (*plugin, settings);
     audio.start();
@@ -88,9 +123,11 @@ TEST_P (AudioThread, NeitherAllocatesNorOverrunsWhileAutomated)
     }
 
     const auto result = audio.stop();
+    AudioThreadAllocations::unwatchModule();
 
     EXPECT_EQ (result.blocksProcessed, c.numBlocks);
-    EXPECT_EQ (result.allocations, 0) << AudioThreadAllocations::describeFirstAllocations();
+    juce::String report;
+    EXPECT_EQ (pluginAllocations (report), 0) << report;
     EXPECT_EQ (result.blocksOverCpuBound, 0)
         << "worst block: " << result.worstCpuMs << " ms CPU for " << result.worstBlockSize << " samples";
     EXPECT_EQ (result.blocksOverWallBound, 0) << "worst block: " << result.worstWallMs << " ms wall clock";

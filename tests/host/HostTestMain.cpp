@@ -17,6 +17,9 @@ namespace
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
             ::unsetenv ("XDG_CONFIG_HOME");
 
+            // This process is the host: with an application object the framework sets up X's
+            // thread support and error handling, so the editor windows survive a bare X server.
+            juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
 

@@ -104,14 +104,13 @@ void HostedAudioThread::automateParameters (juce::AudioPluginInstance& plugin, i
 
 void HostedAudioThread::run()
 {
-    AudioThreadAllocations::ScopedAudioThread countAllocations;
-
     const auto maxBlock = maximumBlockSize();
     juce::AudioBuffer<float> buffer (settings.numChannels, maxBlock);
     juce::MidiBuffer midi;
     double phase = 0.0;
     const auto phaseStep = juce::MathConstants<double>::twoPi * 220.0 / settings.sampleRate;
     const auto allocationsBefore = AudioThreadAllocations::count();
+    AudioThreadAllocations::ScopedAudioThread countAllocations;
 
     for (int block = 0; settings.numBlocks < 0 ? ! shouldStop.load() : block < settings.numBlocks; ++block)
     {

@@ -15,7 +15,6 @@ TEST (ThreadingHost, StateSavedRestoredAndEditorOpenedWhileAudioRuns)
     HostedPlugin host;
     auto plugin = host.createInstance (44100.0, 512);
     ASSERT_NE (plugin, nullptr);
-    plugin->setPlayConfigDetails (2, 2, 44100.0, 512);
     plugin->prepareToPlay (44100.0, 512);
 
     juce::MemoryBlock firstState;
