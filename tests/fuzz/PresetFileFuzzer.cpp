@@ -1,11 +1,10 @@
-// Feeds arbitrary preset-file contents to the reader that the preset store uses: a shared
-// preset may hold anything, and loading it must never crash, hang or eat memory.
+// Loads arbitrary preset-file contents through the preset store, as a preset a user downloaded
+// and picked in the browser: a shared preset may hold anything, and loading it must never crash,
+// hang or eat memory. The file is written into the User folder and loaded by the store.
 
 #include "FuzzEnvironment.h"
 
-#include "processor/UntrustedXml.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
-
 
 namespace
 {
@@ -31,13 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     auto& p = processor();
 
-    if (auto xml = kirva::parseUntrustedXml (kirva::fuzz::inputAsText (data, size)))
-    {
-        const auto tree = juce::ValueTree::fromXml (*xml);
+    if (p.presetStore == nullptr)
+        __builtin_trap();
 
-        if (tree.isValid() && tree.hasType (p.parameters.state.getType()))
-            p.parameters.replaceState (tree);
-    }
+    static const auto presetFile = p.presetStore->getPresetFile ("User/Fuzzed");
+
+    if (! presetFile.getParentDirectory().createDirectory() || ! presetFile.replaceWithData (data, size))
+        __builtin_trap();
+
+    p.presetStore->loadPreset (presetFile);
+
+    // The reader on its own, on the same bytes.
+    PresetStore::parsePresetData (data, size, p.parameters.state.getType());
 
     kirva::fuzz::deliverPendingMessages();
     return 0;

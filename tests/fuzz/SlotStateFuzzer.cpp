@@ -1,7 +1,8 @@
 // Feeds arbitrary slot states to the processor the way they arrive from outside: as the text of
 // a slot inside a host state (the first byte even), or as the decoded bytes of a slot state,
 // encoded into that text (the first byte odd), so that the search reaches past the text layer.
-// Bit 1 of the first byte makes slot B the active one.
+// Bit 1 of the first byte makes slot B the active one. Decoded bytes also go through the slot
+// operations: set a slot's state, switch both ways, copy.
 
 #include "FuzzEnvironment.h"
 
@@ -58,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& p = processor();
     const auto state = hostStateWithSlotText (slotText, slotAActive);
     p.setStateInformation (state.getData(), (int) state.getSize());
+
+    // The slot operations the editor offers, on the same slot state.
+    if (encodeBytes)
+    {
+        const auto slot = slotAActive ? 0 : 1;
+        p.setSlotState (slot, juce::MemoryBlock (data, size));
+        p.switchToSlotB();
+        p.switchToSlotA();
+        p.copyActiveSlotToOther();
+    }
 
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
