@@ -163,12 +163,19 @@ TEST_F (EditorPanels, ScreenshotsShowThePanelsAndTheStateMenu)
 
     h.click ({ 300, 480 });
     ASSERT_TRUE (waitForPanelFades (editor()));
+    // Nothing is pumped while the menu is open: the harness's window is a temporary one, and the
+    // framework closes a modal call-out in such a window on some window-system events. The
+    // fade-in is run to its end and the hovered row shown at full hover instead.
     h.click (h.centreOf (editor().slotAButton), {}, true);
     auto* menu = openStateMenu (editor());
     ASSERT_NE (menu, nullptr);
-    h.mouseMove (h.centreOf (menu->getRow (1)));
-    ASSERT_TRUE (pumpMessagesUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
-    settle();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (editor().stateCallout.getComponent(), true);
+    EXPECT_FLOAT_EQ (editor().stateCallout->getAlpha(), 1.0f);
+
+    auto& hoveredRow = menu->getRow (1);
+    h.mouseMove (h.centreOf (hoveredRow));
+    hoveredRow.hoverAmount = 1.0f;
+
     const auto stateMenu = editor().createComponentSnapshot (editor().getLocalBounds(), true, 1.0f);
     saveScreenshotIfRequested (stateMenu, "editor-state-menu");
     EXPECT_GT (countChangedPixels (closed, stateMenu, editor().getLocalArea (menu, menu->getLocalBounds())), 160 * 128 / 2);
