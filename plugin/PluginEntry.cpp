@@ -1,9 +1,9 @@
 #include "processor/VelkasKirvaAudioProcessor.h"
+#include "ui/editor/VelkasKirvaAudioProcessorEditor.h"
 
-// The editor is the framework's generic one until the product's own editor lands.
 juce::AudioProcessorEditor* VelkasKirvaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelkasKirvaAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

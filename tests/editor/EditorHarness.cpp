@@ -12,6 +12,9 @@ void EditorHarness::sendMouse (juce::Point<int> position, juce::ModifierKeys mod
     // Event times only need to move forward; the framework measures double clicks with them.
     eventTime = juce::jmax (eventTime + 1, juce::Time::currentTimeMillis());
 
+    // The framework takes the keys of an event from the global state, as the window system set it.
+    juce::ModifierKeys::currentModifiers = modifiers;
+
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), modifiers,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             eventTime);

@@ -20,6 +20,12 @@
 #include <sys/resource.h>
 #include <thread>
 
+namespace juce
+{
+    // The message loop's own single-step function (declared in the framework's sources only).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     using kirva::test::EditorHarness;
@@ -141,13 +147,22 @@ namespace
         return ok ? 0 : 1;
     }
 
+    /** Runs the message loop as an idle host does: it sleeps until the next message arrives. */
+    void runMessageLoopFor (double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    }
+
     void measure (const char* label, double seconds)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto processStart = processCpuSeconds();
         const auto messageStart = threadCpuSeconds();
 
-        pumpMessagesFor ((int) (seconds * 1000.0));
+        runMessageLoopFor (seconds);
 
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) * 0.001;
         const auto process = processCpuSeconds() - processStart;
@@ -160,6 +175,9 @@ namespace
     int measureCpu (double seconds)
     {
         EditorHarness harness;
+        pumpMessagesFor (500);
+        measure ("no editor, no audio (the process's own baseline)", seconds);
+
         auto& editor = harness.openEditor();
         pumpMessagesFor (500);
 
