@@ -166,8 +166,40 @@ public:
     bool isTrackingSuppressed (juce::int64 deadline) const noexcept;
     ///@}
 
-    /** Longest slot preset name that is kept; longer names read from a host state are cut. */
+    /** Limits of what is read from outside. A slot preset name longer than the limit (only a
+        crafted state carries one) is stored as "Factory/Default". A slot state holds
+        1..maximumSlotStateBytes bytes; a host state at most maximumHostStateBytes; the text of
+        a slot state inside it at most maximumSlotTextLength characters.
+    */
     static constexpr int maximumSlotPresetNameLength = 1024;
+    static constexpr size_t maximumSlotStateBytes = 1048576;
+    static constexpr size_t maximumHostStateBytes = 4194304;
+    static constexpr int maximumSlotTextLength = 2097152;
+
+    //==============================================================================
+    /** @name Slot-state transforms
+        Pure functions on a parameter-state tree, used on every slot state that is stored or
+        applied.
+    */
+    ///@{
+    /** Removes what belongs to no slot: the root properties "isStateA" and "presetName" and the
+        bypass PARAM.
+    */
+    static void stripNonSlotData (juce::ValueTree& tree);
+
+    /** Removes every direct "PARAM" child with that id. */
+    static void removeParamById (juce::ValueTree& tree, const juce::String& id);
+
+    /** Carries the live tree's PARAM of that id (the bypass) into a tree about to be applied;
+        false when the live tree has none.
+    */
+    static bool keepCurrentBypass (const juce::ValueTree& liveTree, juce::ValueTree& newTree, const juce::String& id);
+
+    /** A tree written before the filter-off values existed (without "filterOffSentinelsVersion")
+        gets hpfHz 10 as 0 and lpfHz 20000 as 20001 (within 0.0001), and the marker.
+    */
+    static void migrateFilterOffSentinels (juce::ValueTree& tree);
+    ///@}
 
     //==============================================================================
     // Read by the editor directly (message thread, no locks).
@@ -195,9 +227,6 @@ private:
     // Host state and slot-state encoding (VelkasKirvaAudioProcessorState.cpp).
     // A slot state is the parameter tree without bypass, as the framework's binary XML,
     // 1..maximumSlotStateBytes bytes; an empty block means the slot holds no state.
-    static constexpr size_t maximumSlotStateBytes = 1048576;
-    static constexpr size_t maximumHostStateBytes = 4194304;
-    static constexpr int maximumSlotTextLength = 2097152;
 
     /** Replaces the block with a slot state captured from the live parameters (flushed first).
         Emptied when that gives nothing. Takes the parameter state's lock, no slot lock.
@@ -227,10 +256,6 @@ private:
     */
     juce::ValueTree copyLiveTree();
 
-    static void stripNonSlotData (juce::ValueTree& tree);
-    static void removeParamById (juce::ValueTree& tree, const juce::String& id);
-    static bool keepCurrentBypass (const juce::ValueTree& liveTree, juce::ValueTree& newTree, const juce::String& id);
-    static void migrateFilterOffSentinels (juce::ValueTree& tree);
     static void stripNonSlotDataFromBlob (juce::MemoryBlock& slotState);
     static void decodeSlotBlob (const juce::String& text, juce::MemoryBlock& slotState);
     static bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& block);

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "SlotStateTestSupport.h"
+
+#include <atomic>
+#include <thread>
+#include <utility>
+
+using namespace kirva;
+using namespace kirva::test;
+
+namespace
+{
+    /** The level stored in one slot-state text of a saved host state; NaN when it has none. */
+    float storedLevel (const juce::XmlElement& hostState, const char* tag)
+    {
+        juce::MemoryBlock slotState;
+
+        if (auto* child = hostState.getChildByName (tag))
+            slotState.fromBase64Encoding (child->getAllSubText());
+
+        if (auto xml = slotStateXml (slotState))
+            if (auto* param = findParam (*xml, ids::kirvaLevel))
+                return (float) param->getDoubleAttribute ("value");
+
+        return std::nanf ("");
+    }
+}
+
+// Host automation on one thread, A/B switches on the message thread and host saves on a third:
+// every save holds both slots, each with its own values, and nothing races (run under
+// ThreadSanitizer).
+TEST (ThreadingSlots, AutomationSwitchesAndSavesRunTogether)
+{
+    TemporaryHome home;
+    auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
+    pumpMessagesFor (10);
+
+    // The two slots are told apart by their level, which the automation leaves alone.
+    setPlain (*processor, ids::kirvaLevel, -6.0f);
+    processor->switchToSlotB();
+    setPlain (*processor, ids::kirvaLevel, 6.0f);
+    processor->switchToSlotA();
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 }, badSaves { 0 }, automationSteps { 0 };
+
+    std::thread automation ([&]
+    {
+        auto* drive = processor->parameters.getParameter (ids::kirvaDrive);
+        auto* mix = processor->parameters.getParameter (ids::globalMix);
+        juce::Random random (1);
+
+        while (! stop.load())
+        {
+            drive->setValueNotifyingHost (random.nextFloat());
+            mix->setValueNotifyingHost (random.nextFloat());
+            automationSteps.fetch_add (1);
+        }
+    });
+
+    std::thread saver ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock block;
+            processor->getStateInformation (block);
+            const auto xml = fromBinary (block);
+
+            const auto levelA = xml != nullptr ? storedLevel (*xml, "STATE_A") : 0.0f;
+            const auto levelB = xml != nullptr ? storedLevel (*xml, "STATE_B") : 0.0f;
+
+            if (levelA != -6.0f || levelB != 6.0f)
+                badSaves.fetch_add (1);
+
+            saves.fetch_add (1);
+        }
+    });
+
+    // Switch until the saver has run often enough to meet the switches mid-way.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    int switches = 0;
+
+    while ((switches < 200 || saves.load() < 300 || automationSteps.load() < 1000)
+           && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const auto toB = switches % 2 == 0;
+
+        if (toB)
+            processor->switchToSlotB();
+        else
+            processor->switchToSlotA();
+
+        EXPECT_FLOAT_EQ (getPlain (*processor, ids::kirvaLevel), toB ? 6.0f : -6.0f);
+
+        if (++switches % 50 == 0)
+            pumpMessagesFor (1);
+    }
+
+    stop = true;
+    automation.join();
+    saver.join();
+
+    EXPECT_GE (saves.load(), 300);
+    EXPECT_EQ (badSaves.load(), 0);
+
+    // The last state loads into a fresh instance with both slots.
+    const auto saved = saveState (*processor);
+    auto restored = std::make_unique<VelkasKirvaAudioProcessor>();
+    loadState (*restored, saved);
+    EXPECT_FALSE (restored->slotStateA.isEmpty());
+    EXPECT_FALSE (restored->slotStateB.isEmpty());
+    pumpMessagesFor (10);
+}
+
+//==============================================================================
+namespace
+{
+    /** Runs a function the first time the level parameter changes, as a host's parameter
+        notification would, from inside whatever set the parameter.
+    */
+    struct OnLevelChange  : juce::AudioProcessorParameter::Listener
+    {
+        std::function<void()> action;
+
+        void parameterValueChanged (int, float) override
+        {
+            if (auto once = std::exchange (action, nullptr))
+                once();
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+    };
+
+    struct ThreadingSwitchWithHostCallback  : ProcessorFixture
+    {
+        OnLevelChange onLevelChange;
+        juce::AudioProcessorParameter* level = nullptr;
+
+        void SetUp() override
+        {
+            ProcessorFixture::SetUp();
+            setPlain (*processor, ids::kirvaLevel, -6.0f);
+            processor->switchToSlotB();
+            setPlain (*processor, ids::kirvaLevel, 6.0f);
+            processor->switchToSlotA();
+
+            level = processor->parameters.getParameter (ids::kirvaLevel);
+            level->addListener (&onLevelChange);
+        }
+
+        void TearDown() override     { level->removeListener (&onLevelChange); }
+    };
+}
+
+// A host that saves from inside the parameter notification of a switch, on the same thread:
+// no deadlock, and the slot being left keeps its own values.
+TEST_F (ThreadingSwitchWithHostCallback, ThreadingSaveFromInsideASwitchOnTheSameThread)
+{
+    juce::MemoryBlock savedInside;
+    onLevelChange.action = [&] { processor->getStateInformation (savedInside); };
+
+    processor->switchToSlotB();
+
+    const auto xml = fromBinary (savedInside);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (storedLevel (*xml, "STATE_A"), -6.0f);
+    EXPECT_EQ (storedLevel (*xml, "STATE_B"), 6.0f);
+    EXPECT_EQ (storedLevel (*fromBinary (saveState (*processor)), "STATE_A"), -6.0f);
+}
+
+// A save on another thread that arrives while a switch replaces the live values waits for the
+// switch and then stores the values where they belong.
+TEST_F (ThreadingSwitchWithHostCallback, ThreadingSaveOnAnotherThreadWaitsForASwitch)
+{
+    juce::MemoryBlock savedDuring;
+    std::atomic<bool> saveDone { false };
+    std::thread saver;
+
+    onLevelChange.action = [&]
+    {
+        saver = std::thread ([&]
+        {
+            processor->getStateInformation (savedDuring);
+            saveDone = true;
+        });
+
+        juce::Thread::sleep (50);     // the save starts while the switch is under way
+    };
+
+    processor->switchToSlotB();
+    ASSERT_TRUE (saver.joinable());
+    saver.join();
+    ASSERT_TRUE (saveDone.load());
+
+    const auto xml = fromBinary (savedDuring);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (storedLevel (*xml, "STATE_A"), -6.0f);
+    EXPECT_EQ (storedLevel (*xml, "STATE_B"), 6.0f);
+}
