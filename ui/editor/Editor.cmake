@@ -15,3 +15,10 @@ target_sources (KIRVA PRIVATE
     ui/editor/WebPageOpener.cpp
     ui/editor/EditorPanels.cpp
     ui/editor/EditorShortcuts.cpp)
+
+# The preset list, the preset browser with its pop-up, the preset dialogs and the name button.
+target_sources (KIRVA PRIVATE
+    ui/editor/EditorPresetList.cpp
+    ui/editor/EditorPresetBrowser.cpp
+    ui/editor/EditorPresetDialogs.cpp
+    ui/editor/EditorPresetBar.cpp)

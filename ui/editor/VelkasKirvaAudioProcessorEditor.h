@@ -239,7 +239,11 @@ public:
                                     int result, juce::String enteredText);
     void writePresetAndReport (const juce::String& name);
     void deleteCurrentPreset();
-    static void deletePresetConfirmed (juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor> editor, int result);
+    /** Deletes the user preset that was named when the question was asked (not whatever is
+        current by the time the answer comes), then loads a fallback preset.
+    */
+    static void deletePresetConfirmed (juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor> editor, int result,
+                                       const juce::String& presetName);
     void launchPresetNameDialog (const juce::String& title, const juce::String& message, const juce::String& initialText,
                                  std::function<void (int, const juce::String)> onResult);
     void launchConfirmDialog (const juce::String& title, const juce::String& message,
