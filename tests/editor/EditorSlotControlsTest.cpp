@@ -6,6 +6,8 @@
 #include "ui/editor/TarvStateMenu.h"
 #include "ui/editor/WebPageOpener.h"
 
+#include <thread>
+
 using kirva::test::EditorHarness;
 using kirva::test::pumpMessagesFor;
 using kirva::test::pumpMessagesUntil;
@@ -125,6 +127,29 @@ TEST_F (EditorSlotControls, RightClickOpensTheSlotMenuWithoutSwitchingOrFlashing
     ASSERT_NE (menu, nullptr);
     EXPECT_EQ (menu->getRow (0).getButtonText(), "Copy A to B");
     EXPECT_TRUE (waitUntilOneCallOutIsLeft (editor()));
+    EXPECT_TRUE (processor().isStateA.load());
+}
+
+TEST_F (EditorSlotControls, DismissingFromAnotherThreadIsLeftToTheMessageThread)
+{
+    h.click (h.centreOf (editor().slotBButton), {}, true);
+    ASSERT_NE (openStateMenu (editor()), nullptr);
+
+    std::thread ([this] { editor().dismissStateMenu(); }).join();
+    EXPECT_NE (editor().stateCallout, nullptr);
+
+    EXPECT_TRUE (waitUntilStateMenuIsGone (editor()));
+}
+
+TEST_F (EditorSlotControls, ClosingTheEditorClosesAnOpenMenu)
+{
+    h.click (h.centreOf (editor().slotAButton), {}, true);
+    ASSERT_NE (openStateMenu (editor()), nullptr);
+    ASSERT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+
+    h.closeEditor();
+
+    EXPECT_TRUE (pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
     EXPECT_TRUE (processor().isStateA.load());
 }
 
