@@ -17,6 +17,36 @@ namespace
     float decibelsToFactor (float decibels) noexcept     { return std::pow (10.0f, decibels / 20.0f); }
 
     float driveAmount (float drive) noexcept             { return juce::jlimit (0.0f, 1.0f, drive / 10.0f); }
+
+    /** tanh to within a few parts in 1e7 of the value, several times faster than the library's:
+        an odd polynomial near 0, (e^2x - 1) / (e^2x + 1) beyond, 1 where float rounds to it.
+    */
+    inline float tanhOf (float x) noexcept
+    {
+        const auto a = std::abs (x);
+
+        if (a < 0.0625f)
+        {
+            const auto x2 = x * x;
+            return x * (1.0f + x2 * (-1.0f / 3.0f + x2 * (2.0f / 15.0f - x2 * (17.0f / 315.0f))));
+        }
+
+        if (a >= 9.0f)
+            return x > 0.0f ? 1.0f : -1.0f;
+
+        const auto e = std::exp (2.0f * x);
+        return (e - 1.0f) / (e + 1.0f);
+    }
+
+    /** Runs one filter over one channel's samples in place. */
+    inline void runFilter (juce::dsp::IIR::Filter<float>& filter, float* samples, size_t numSamples) noexcept
+    {
+        float* channels[] { samples };
+        juce::dsp::AudioBlock<float> block (channels, 1, numSamples);
+        filter.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    constexpr size_t chunkLength = 64;
 }
 
 //==============================================================================
@@ -173,34 +203,61 @@ const juce::dsp::IIR::Coefficients<float>* DriveStage::getCoefficients (Bank ban
 }
 
 //==============================================================================
-float DriveStage::processMode0 (size_t channel, float x, const DriveLaw& law) noexcept
+void DriveStage::processMode0 (size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept
 {
-    const auto v = lowBumpFilters[channel].processSample (rumbleFilters[channel].processSample (x));
-    const auto w = juce::jlimit (-1.0f, 1.0f, v) * law.mode0Gain;
-    const auto w2 = w * w;
-    const auto w3 = w2 * w;
-    const auto y = std::tanh (w + 0.2f * w2 - 0.6f * w3 + 0.4f * w3 * w2);
+    if (input != output)
+        std::copy (input, input + numSamples, output);
 
-    return y * mode0OutputTrim;
+    runFilter (rumbleFilters[channel], output, numSamples);
+    runFilter (lowBumpFilters[channel], output, numSamples);
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto& law = laws[lawPerSample ? i : 0];
+        const auto w = juce::jlimit (-1.0f, 1.0f, output[i]) * law.mode0Gain;
+        const auto w2 = w * w;
+        const auto w3 = w2 * w;
+        output[i] = tanhOf (w + 0.2f * w2 - 0.6f * w3 + 0.4f * w3 * w2) * mode0OutputTrim;
+    }
 }
 
-float DriveStage::processMode1 (size_t channel, float x, const DriveLaw& law) noexcept
+void DriveStage::processMode1 (size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept
 {
-    const auto v = highPeakFilters[channel].processSample (midPeakFilters[channel].processSample (lowShelfFilters[channel].processSample (x)));
+    if (input != output)
+        std::copy (input, input + numSamples, output);
 
-    auto& state = slewState[channel];
-    state = std::max (state - law.slewStep, std::min (state + law.slewStep, v));
-    const auto z = state;
+    runFilter (lowShelfFilters[channel], output, numSamples);
+    runFilter (midPeakFilters[channel], output, numSamples);
+    runFilter (highPeakFilters[channel], output, numSamples);
 
-    const auto shaped = z > 0.0f ? std::tanh (law.mode1Gain * z)
-                                 : std::tanh (0.7f * law.mode1Gain * z);
+    // The slew limiter moves towards v by at most the slew step; the clean path takes v itself.
+    auto state = slewState[channel];
 
-    return toneFilters[channel].processSample (shaped * law.compensation * law.k + (1.0f - law.k) * v) * mode1OutputTrim;
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const auto& law = laws[lawPerSample ? i : 0];
+        const auto v = output[i];
+        state = std::max (state - law.slewStep, std::min (state + law.slewStep, v));
+
+        const auto shaped = state > 0.0f ? tanhOf (law.mode1Gain * state)
+                                         : tanhOf (0.7f * law.mode1Gain * state);
+
+        output[i] = shaped * law.compensation * law.k + (1.0f - law.k) * v;
+    }
+
+    slewState[channel] = state;
+    runFilter (toneFilters[channel], output, numSamples);
+
+    for (size_t i = 0; i < numSamples; ++i)
+        output[i] *= mode1OutputTrim;
 }
 
-float DriveStage::processMode (int mode, size_t channel, float x, const DriveLaw& law) noexcept
+void DriveStage::processMode (int mode, size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept
 {
-    return mode == 1 ? processMode1 (channel, x, law) : processMode0 (channel, x, law);
+    if (mode == 1)
+        processMode1 (channel, input, output, numSamples, laws, lawPerSample);
+    else
+        processMode0 (channel, input, output, numSamples, laws, lawPerSample);
 }
 
 void DriveStage::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -241,38 +298,43 @@ void DriveStage::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (modeOneRuns && std::abs (driveRamp.getCurrentValue() - lastToneDrive) > 0.01f)
         updateToneFilters (driveRamp.getCurrentValue());
 
-    float* channels[2] { block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr };
-
-    // While the drive rests, the law is the same for every sample of the call.
+    // The drive law and the crossfade weight are shared by all channels; each channel then runs
+    // its filters a chunk at a time, which keeps every filter's state and order of operations.
     const auto driveGlides = driveRamp.isSmoothing();
-    auto law = computeDriveLaw (driveRamp.getCurrentValue());
+    DriveLaw laws[chunkLength];
+    float weights[chunkLength], from[chunkLength], to[chunkLength];
 
-    for (size_t i = 0; i < numSamples; ++i)
+    if (! driveGlides)
+        laws[0] = computeDriveLaw (driveRamp.getCurrentValue());
+
+    for (size_t start = 0; start < numSamples; start += chunkLength)
     {
+        const auto length = std::min (chunkLength, numSamples - start);
+
         if (driveGlides)
-            law = computeDriveLaw (driveRamp.getNextValue());
+            for (size_t i = 0; i < length; ++i)
+                laws[i] = computeDriveLaw (driveRamp.getNextValue());
 
         if (crossfading)
-        {
-            const auto t = crossfadeRamp.getNextValue();
+            for (size_t i = 0; i < length; ++i)
+                weights[i] = crossfadeRamp.getNextValue();
 
-            for (size_t channel = 0; channel < numChannels; ++channel)
+        for (size_t channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = block.getChannelPointer (channel) + start;
+
+            if (crossfading)
             {
-                const auto x = channels[channel][i];
-                const auto from = processMode (fromMode, channel, x, law);
-                const auto to = processMode (toMode, channel, x, law);
-                channels[channel][i] = from + t * (to - from);
+                processMode (fromMode, channel, samples, from, length, laws, driveGlides);
+                processMode (toMode, channel, samples, to, length, laws, driveGlides);
+
+                for (size_t i = 0; i < length; ++i)
+                    samples[i] = from[i] + weights[i] * (to[i] - from[i]);
             }
-        }
-        else if (currentMode == 1)
-        {
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                channels[channel][i] = processMode1 (channel, channels[channel][i], law);
-        }
-        else
-        {
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                channels[channel][i] = processMode0 (channel, channels[channel][i], law);
+            else
+            {
+                processMode (currentMode, channel, samples, samples, length, laws, driveGlides);
+            }
         }
     }
 

@@ -80,9 +80,12 @@ private:
     void resetMode0State() noexcept;
     void resetMode1State() noexcept;
 
-    float processMode0 (size_t channel, float x, const DriveLaw& law) noexcept;
-    float processMode1 (size_t channel, float x, const DriveLaw& law) noexcept;
-    float processMode (int mode, size_t channel, float x, const DriveLaw& law) noexcept;
+    /** One mode over one channel's samples (input and output may be the same), with one drive
+        law per sample or, when lawPerSample is false, the first law for all.
+    */
+    void processMode0 (size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept;
+    void processMode1 (size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept;
+    void processMode (int mode, size_t channel, const float* input, float* output, size_t numSamples, const DriveLaw* laws, bool lawPerSample) noexcept;
 
     static float clampedDrive (float drive) noexcept;
 
