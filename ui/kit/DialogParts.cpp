@@ -26,6 +26,9 @@ void setUpBrandLabel (juce::Label& label)
 {
     label.setText (brandText, juce::dontSendNotification);
     label.setFont (makeBoldFont (labelFontHeight));
+
+    // The label is exactly as wide as its text: no side insets, or the text would be squeezed.
+    label.setBorderSize ({ 1, 0, 1, 0 });
     label.setColour (juce::Label::textColourId, Palette::textLight);
     label.setJustificationType (juce::Justification::centredLeft);
 }
@@ -36,6 +39,9 @@ void setUpTitleLabel (juce::Label& label, const juce::String& text)
     label.setFont (makeRegularFont (labelFontHeight));
     label.setColour (juce::Label::textColourId, Palette::textLight);
     label.setJustificationType (juce::Justification::centredLeft);
+
+    // The title follows the brand's bar with the same gap as the two spaces before it.
+    label.setBorderSize ({ 1, 9, 1, 5 });
 }
 
 void setUpMessageLabel (juce::Label& label, const juce::String& text, float fontHeight)

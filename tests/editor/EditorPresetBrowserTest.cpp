@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "PresetScenarioSupport.h"
+
+#include <unistd.h>
+
+using namespace kirva::test;
+using namespace kirva::test::presets;
+
+namespace
+{
+    juce::StringArray labelsOf (const std::vector<PresetListEntry>& rows)
+    {
+        juce::StringArray labels;
+
+        for (const auto& row : rows)
+        {
+            switch (row.kind)
+            {
+                case PresetListEntry::folder:       labels.add ("[" + row.label + "]"); break;
+                case PresetListEntry::preset:       labels.add ((row.isCurrent ? "*" : "") + row.label); break;
+                case PresetListEntry::separator:    labels.add ("---"); break;
+                case PresetListEntry::saveAction:   labels.add ("Save Preset"); break;
+                case PresetListEntry::deleteAction: labels.add ("Delete Current Preset"); break;
+                default: break;
+            }
+        }
+
+        return labels;
+    }
+
+    const juce::StringArray factoryInPopupOrder { "Default", "808 On Fire", "Bass Madness", "Classic Pedal Saturation",
+                                                  "Crunchy Drum Rooms", "Grindy Pedal", "Kick Slammer", "Natural Crunch",
+                                                  "Slight Push", "Spitty Pedal" };
+}
+
+//==============================================================================
+TEST (EditorPresetBrowser, ThePopupListsBothFoldersWithTheCurrentPresetTicked)
+{
+    PresetScene scene;
+    scene.saveUserPreset ("Mine 10");
+    scene.saveUserPreset ("Mine 2");
+    scene.saveUserPreset ("Mine");
+    scene.editor().refreshPresetList();
+
+    auto* popup = scene.openPopup();
+    ASSERT_NE (popup, nullptr);
+
+    juce::StringArray expected { "[FACTORY]" };
+    expected.addArray (factoryInPopupOrder);
+    expected.set (1, "*Default");
+    expected.addArray ({ "[USER]", "Mine", "Mine 2", "Mine 10", "---", "Save Preset", "Delete Current Preset" });
+    EXPECT_EQ (labelsOf (popup->visibleRows).joinIntoString ("|"), expected.joinIntoString ("|"));
+
+    // 18 rows: fourteen show, the rest scroll.
+    EXPECT_EQ (popup->getHeight(), 400);
+    EXPECT_TRUE (popup->listBox.getVerticalScrollBar().isVisible());
+
+    // It hangs under the bar, from 80 pixels left of "<".
+    auto* box = scene.editor().presetCallout.getComponent();
+    EXPECT_EQ (box->getPosition(), juce::Point<int> (scene.editor().prevPresetButton.getX() - 80,
+                                                     scene.editor().presetNameButton.getBottom() + 6));
+
+    // The bar keeps its hover look while the pop-up is open.
+    for (auto* button : { &scene.editor().prevPresetButton, &scene.editor().presetNameButton, &scene.editor().nextPresetButton })
+        EXPECT_TRUE ((bool) button->getProperties()["menuHoverLock"]);
+
+    scene.screenshot ("preset-popup");
+}
+
+TEST (EditorPresetBrowser, FoldersFoldAndUnfoldAndStayFoldedAtTheNextOpening)
+{
+    PresetScene scene;
+    scene.saveUserPreset ("Mine");
+    scene.editor().refreshPresetList();
+
+    auto* popup = scene.openPopup();
+    ASSERT_NE (popup, nullptr);
+    const auto top = scene.editor().presetCallout->getPosition();
+
+    scene.clickRow ("FACTORY");
+    EXPECT_EQ (labelsOf (popup->visibleRows).joinIntoString ("|"),
+               "[FACTORY]|[USER]|Mine|---|Save Preset|Delete Current Preset");
+    pumpMessagesFor (40);
+    EXPECT_EQ (popup->getHeight(), 6 * 28 + 8);
+    EXPECT_EQ (scene.editor().presetCallout->getPosition(), top);
+    EXPECT_FALSE (scene.editor().folderExpanded.at ("Factory"));
+    scene.screenshot ("preset-popup-folded");
+
+    // Closed by a click on the name button; the folder is still folded next time.
+    scene.h.click (scene.h.centreOf (scene.editor().presetNameButton));
+    ASSERT_TRUE (pumpMessagesUntil ([&scene] { return scene.popup() == nullptr; }));
+    pumpMessagesFor (260);
+
+    popup = scene.openPopup();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_EQ (popup->visibleRows.size(), 6u);
+
+    scene.clickRow ("FACTORY");
+    EXPECT_EQ (popup->visibleRows.size(), 16u);
+    EXPECT_TRUE (scene.editor().folderExpanded.at ("Factory"));
+}
+
+TEST (EditorPresetBrowser, AClickOnTheOpenPopupsButtonClosesItAndTheSameClickCannotReopenIt)
+{
+    PresetScene scene;
+    ASSERT_NE (scene.openPopup(), nullptr);
+
+    scene.h.click (scene.h.centreOf (scene.editor().presetNameButton));
+    pumpMessagesFor (60);
+    EXPECT_EQ (scene.popup(), nullptr);
+    EXPECT_TRUE (scene.editor().isPresetCalloutReopenBlocked());
+
+    pumpMessagesFor (250);
+    EXPECT_FALSE (scene.editor().isPresetCalloutReopenBlocked());
+    EXPECT_NE (scene.openPopup(), nullptr);
+}
+
+TEST (EditorPresetBrowser, LoadingAPresetShowsItCleanAndFlashesTheNameButton)
+{
+    PresetScene scene;
+    auto& editor = scene.editor();
+
+    // Turning a knob marks the slot as modified.
+    setPlain (scene.processor(), kirva::ids::kirvaDrive, 9.0f);
+    ASSERT_TRUE (pumpMessagesUntil ([&editor] { return shownPresetDirty (editor); }));
+    EXPECT_TRUE (editor.presetNameButton.getButtonText().endsWith ("*"));
+
+    ASSERT_NE (scene.openPopup(), nullptr);
+    scene.clickRow ("Factory/Grindy Pedal");
+
+    EXPECT_EQ (scene.currentName(), "Factory/Grindy Pedal");
+    juce::String nameA, nameB;
+    scene.processor().getSlotPresetNames (nameA, nameB);
+    EXPECT_EQ (nameA, "Factory/Grindy Pedal");
+    EXPECT_EQ (shownPresetName (editor), "Grindy Pedal");
+    EXPECT_FALSE (shownPresetDirty (editor));
+    EXPECT_EQ (editor.presetNameButton.getButtonText(), " Grindy Pedal ");
+    EXPECT_TRUE (editor.presetFlashOverlay.isVisible());
+    EXPECT_EQ (editor.presetFlashOverlay.getBounds(), editor.presetNameButton.getBounds());
+
+    pumpMessagesFor (100);
+    EXPECT_EQ (scene.popup(), nullptr);
+    EXPECT_FALSE (shownPresetDirty (editor));
+    EXPECT_FALSE (scene.processor().slotDirty[0].load());
+}
+
+TEST (EditorPresetBrowser, LoadingKeepsTheBypass)
+{
+    PresetScene scene;
+    setPlain (scene.processor(), kirva::ids::bypassOn, 1.0f);
+    scene.editor().loadPresetEntry ("Factory/Slight Push");
+
+    EXPECT_GT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
+}
+
+TEST (EditorPresetBrowser, StepsFollowTheListAcrossFoldersAndWrap)
+{
+    PresetScene scene;
+    scene.saveUserPreset ("Mine");
+    scene.editor().refreshPresetList();
+    auto& editor = scene.editor();
+
+    struct Step { juce::Button* button; const char* expected; };
+
+    for (const auto& step : { Step { &editor.nextPresetButton, "Factory/Grindy Pedal" },
+                              Step { &editor.prevPresetButton, "Factory/Default" },
+                              Step { &editor.prevPresetButton, "Factory/Crunchy Drum Rooms" } })
+    {
+        scene.clickButton (*step.button);
+        EXPECT_EQ (scene.currentName(), step.expected);
+    }
+
+    // The last preset of the list is the user's; ">" then wraps round to the first.
+    editor.loadPresetEntry ("Factory/Spitty Pedal");
+    scene.clickButton (editor.nextPresetButton);
+    EXPECT_EQ (scene.currentName(), "User/Mine");
+    scene.clickButton (editor.nextPresetButton);
+    EXPECT_EQ (scene.currentName(), "Factory/808 On Fire");
+    scene.clickButton (editor.prevPresetButton);
+    EXPECT_EQ (scene.currentName(), "User/Mine");
+    EXPECT_EQ (shownPresetName (editor), "Mine");
+}
+
+TEST (EditorPresetBrowser, SteppingNeverSticksOnNamesThatDifferOnlyInCase)
+{
+    PresetScene scene;
+    scene.saveUserPreset ("Mine");
+    scene.saveUserPreset ("mine");
+    auto& editor = scene.editor();
+    editor.refreshPresetList();
+
+    ASSERT_EQ (editor.presetList.size(), 12u);
+    const auto first = editor.presetList[10].id;
+    const auto second = editor.presetList[11].id;
+    ASSERT_TRUE (first.equalsIgnoreCase (second) && first != second);
+
+    editor.loadPresetEntry (first);
+    scene.clickButton (editor.nextPresetButton);
+    EXPECT_EQ (scene.currentName(), second);
+    scene.clickButton (editor.nextPresetButton);
+    EXPECT_EQ (scene.currentName(), "Factory/808 On Fire");
+}
+
+TEST (EditorPresetBrowser, TheDeleteRowIsDisabledOnAFactoryPreset)
+{
+    PresetScene scene;
+    auto* popup = scene.openPopup();
+    ASSERT_NE (popup, nullptr);
+    EXPECT_FALSE (popup->canDelete);
+
+    scene.clickRow ((int) popup->visibleRows.size() - 1);
+    pumpMessagesFor (60);
+
+    EXPECT_EQ (scene.popup(), nullptr);
+    EXPECT_EQ (scene.currentCard(), nullptr);
+    EXPECT_EQ (scene.currentName(), "Factory/Default");
+}
+
+TEST (EditorPresetList, ScanSkipsLeftoversAndFollowsNoLinkCycles)
+{
+    PresetScene scene;
+    scene.saveUserPreset ("Mine");
+    const auto user = scene.store().userFolder;
+
+    user.getChildFile ("Mine_temp1a2b3c4d.tarv").replaceWithText ("<KIRVAParamsV1/>");
+    user.getChildFile ("Sub/Deeper.tarv").create();
+    ASSERT_EQ (::symlink (user.getFullPathName().toRawUTF8(), user.getChildFile ("Sub/Loop").getFullPathName().toRawUTF8()), 0);
+
+    auto& editor = scene.editor();
+    editor.refreshPresetList();
+
+    juce::StringArray userIds;
+
+    for (const auto& record : editor.presetList)
+        if (! record.isFactory)
+            userIds.add (record.id);
+
+    EXPECT_EQ (userIds.joinIntoString ("|"), "User/Mine|User/Sub/Deeper");
+}
