@@ -66,6 +66,12 @@ TEST (EditorPresetBrowser, ThePopupListsBothFoldersWithTheCurrentPresetTicked)
         EXPECT_TRUE ((bool) button->getProperties()["menuHoverLock"]);
 
     scene.screenshot ("preset-popup");
+
+    // The row under the mouse lights up.
+    const auto row = scene.rowIndexOf ("Factory/Bass Madness");
+    scene.h.mouseMove (scene.editor().getLocalPoint (&popup->listBox, popup->listBox.getRowPosition (row, true).getCentre()));
+    EXPECT_EQ (popup->listBox.getHoverRow(), row);
+    scene.screenshot ("preset-popup-hover");
 }
 
 TEST (EditorPresetBrowser, FoldersFoldAndUnfoldAndStayFoldedAtTheNextOpening)
