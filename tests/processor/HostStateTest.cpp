@@ -498,10 +498,7 @@ TEST_F (HostState, HostileXmlIsRefusedWithoutHarm)
         return block;
     };
 
-    juce::String deep;
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
 
     const juce::String documents[] {
         "<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]><KIRVAStateV1 globalBypassOn=\"1\" slotPresetA=\"&a;\"/>",
