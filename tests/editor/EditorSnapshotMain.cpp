@@ -3,7 +3,8 @@
     - saves PNGs of it: closed panels, each panel open, bypassed, meters moving
           kirva_editor_snapshot snapshots <folder>
     - measures the CPU time the process spends while the editor shows, idle and with both meters
-      moving (an audio thread feeds the processor a sine in real time)
+      moving (an audio thread feeds the processor a sine in real time), next to the process's
+      baseline and the cost of one empty framework timer of the same rate
           kirva_editor_snapshot cpu <seconds>
 
     Run it under xvfb-run. It writes into a temporary HOME, never into the user's presets.
@@ -152,8 +153,17 @@ namespace
     {
         const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
 
+        // With nothing to do the loop would sleep past the end: one message wakes it then.
+        std::thread waker ([seconds]
+        {
+            std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
+            juce::MessageManager::callAsync ([] {});
+        });
+
         while (juce::Time::getMillisecondCounterHiRes() < end)
             juce::dispatchNextMessageOnSystemQueue (false);
+
+        waker.join();
     }
 
     void measure (const char* label, double seconds)
@@ -177,6 +187,13 @@ namespace
         EditorHarness harness;
         pumpMessagesFor (500);
         measure ("no editor, no audio (the process's own baseline)", seconds);
+
+        {
+            // What the framework's timer machinery alone costs for one 16 ms timer on this machine.
+            struct EmptyTimer  : juce::Timer { void timerCallback() override {} } emptyTimer;
+            emptyTimer.startTimer (16);
+            measure ("reference: one empty 16 ms timer, no editor", seconds);
+        }
 
         auto& editor = harness.openEditor();
         pumpMessagesFor (500);

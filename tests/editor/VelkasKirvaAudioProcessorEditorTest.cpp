@@ -326,18 +326,26 @@ TEST (EditorBindings, TheFootswitchTogglesBypassOnRelease)
 //==============================================================================
 TEST (EditorLifeCycle, ClosingTheEditorMidDragEndsTheHostGesture)
 {
-    EditorHarness harness;
-    auto& editor = harness.openEditor();
-    GestureCounter gestures (*harness.processor);
+    // A knob and the delay box, each held by the mouse while the host closes the window.
+    for (const bool dragDelayBox : { false, true })
+    {
+        SCOPED_TRACE (dragDelayBox ? "delay box" : "drive knob");
+        EditorHarness harness;
+        auto& editor = harness.openEditor();
+        editor.advancedPanel.setVisible (true);
+        GestureCounter gestures (*harness.processor);
 
-    const auto centre = harness.centreOf (editor.driveKnob);
-    harness.mousePress (centre);
-    harness.mouseDrag (centre.translated (0, -40));
-    ASSERT_EQ (gestures.begun.load(), 1);
-    ASSERT_EQ (gestures.ended.load(), 0);
+        const auto start = harness.centreOf (dragDelayBox ? static_cast<juce::Component&> (editor.phaseDelayBox)
+                                                          : static_cast<juce::Component&> (editor.driveKnob));
+        harness.mousePress (start);
+        harness.mouseDrag (start.translated (0, -5));
+        harness.mouseDrag (start.translated (0, -40));
+        ASSERT_EQ (gestures.begun.load(), 1);
+        ASSERT_EQ (gestures.ended.load(), 0);
 
-    harness.closeEditor();
-    EXPECT_EQ (gestures.ended.load(), 1);
+        harness.closeEditor();
+        EXPECT_EQ (gestures.ended.load(), 1);
+    }
 }
 
 TEST (EditorLifeCycle, OpeningAndClosingRepeatedlyWhileAudioRuns)

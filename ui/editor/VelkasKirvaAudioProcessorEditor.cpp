@@ -261,8 +261,36 @@ VelkasKirvaAudioProcessorEditor::~VelkasKirvaAudioProcessorEditor()
 //==============================================================================
 void VelkasKirvaAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+    if (! backgroundImage.isValid())
+        return;
+
+    // The picture is drawn at twice the window's size. On a display with fewer pixels than the
+    // picture, each repaint (the meters ask for 60 a second) would resample it; a copy made once
+    // at the display's resolution is copied instead.
+    const auto bounds = getLocalBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::roundToInt ((float) bounds.getWidth() * scale);
+    const auto pixelHeight = juce::roundToInt ((float) bounds.getHeight() * scale);
+
+    if (pixelWidth <= 0 || pixelHeight <= 0
+        || pixelWidth >= backgroundImage.getWidth() || pixelHeight >= backgroundImage.getHeight())
+    {
+        g.drawImage (backgroundImage, bounds.toFloat(), juce::RectanglePlacement::fillDestination);
+        return;
+    }
+
+    if (scaledBackground.getWidth() != pixelWidth || scaledBackground.getHeight() != pixelHeight)
+    {
+        scaledBackground = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        juce::Graphics scaled (scaledBackground);
+        scaled.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        scaled.drawImage (backgroundImage, scaledBackground.getBounds().toFloat(), juce::RectanglePlacement::fillDestination);
+    }
+
+    if (pixelWidth == bounds.getWidth() && pixelHeight == bounds.getHeight())
+        g.drawImageAt (scaledBackground, 0, 0);
+    else
+        g.drawImage (scaledBackground, bounds.toFloat(), juce::RectanglePlacement::fillDestination);
 }
 
 //==============================================================================

@@ -342,6 +342,9 @@ public:
     juce::Label versionLabel;
     juce::ComponentAnimator panelAnimator;
 
+    /** The background picture at the display's resolution, made on first paint. */
+    juce::Image scaledBackground;
+
     //==============================================================================
     static constexpr int editorWidth = 512;
     static constexpr int editorHeight = 528;
