@@ -348,6 +348,23 @@ TEST (EditorLifeCycle, ClosingTheEditorMidDragEndsTheHostGesture)
     }
 }
 
+TEST (EditorLifeCycle, ClosingTheEditorWithBothCallOutsOpenClosesThem)
+{
+    EditorHarness harness;
+    auto& editor = harness.openEditor();
+
+    editor.showStateMenu (0, &editor.slotAButton);
+    ASSERT_NE (editor.stateCallout.getComponent(), nullptr);
+    juce::Component::SafePointer<juce::Component> stateMenu (editor.stateCallout.getComponent());
+
+    harness.click (harness.centreOf (editor.presetNameButton));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.presetCallout.getComponent() != nullptr; }, 1000));
+    juce::Component::SafePointer<juce::Component> presetMenu (editor.presetCallout.getComponent());
+
+    harness.closeEditor();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return stateMenu == nullptr && presetMenu == nullptr; }, 2000));
+}
+
 TEST (EditorLifeCycle, OpeningAndClosingRepeatedlyWhileAudioRuns)
 {
     EditorHarness harness;
