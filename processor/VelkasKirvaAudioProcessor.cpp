@@ -134,6 +134,7 @@ bool VelkasKirvaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
 void VelkasKirvaAudioProcessor::releaseResources()
 {
+    pollingForRequests.store (false);
     cancelPendingUpdate();
     changePending.store (false);
     meterRefreshPending.store (false);
@@ -155,7 +156,7 @@ void VelkasKirvaAudioProcessor::requestChangeNotification()
         return;
 
     if (! changePending.exchange (true))
-        triggerAsyncUpdate();
+        wakeMessageThread();
 }
 
 void VelkasKirvaAudioProcessor::requestMeterRefresh()
@@ -163,10 +164,31 @@ void VelkasKirvaAudioProcessor::requestMeterRefresh()
     meterRefreshPending.store (true);
 
     if (haveMessageManager())
+        wakeMessageThread();
+}
+
+void VelkasKirvaAudioProcessor::wakeMessageThread()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void VelkasKirvaAudioProcessor::startRequestPoll()
+{
+    pollingForRequests.store (true);
+
+    // prepareToPlay never runs on the audio thread, so it may post; the timer itself is only
+    // ever started and stopped on the message thread.
+    if (haveMessageManager())
         triggerAsyncUpdate();
 }
 
 void VelkasKirvaAudioProcessor::handleAsyncUpdate()
+{
+    handlePendingRequests();
+}
+
+void VelkasKirvaAudioProcessor::handlePendingRequests()
 {
     if (meterRefreshPending.exchange (false))
         applyMeterTimerRate();
@@ -182,24 +204,35 @@ void VelkasKirvaAudioProcessor::applyMeterTimerRate()
     if (! haveMessageManager())
         return;
 
-    constexpr int meterRateHz = 30;
+    const auto wantedRateHz = metersActive.load() ? meterRateHz
+                                                  : (pollingForRequests.load() ? pollRateHz : 0);
 
-    if (! metersActive.load())
+    if (wantedRateHz == 0)
     {
         stopTimer();
         meterTimerRateHz = 0;
         return;
     }
 
-    if (isTimerRunning() && meterTimerRateHz == meterRateHz)
+    if (isTimerRunning() && meterTimerRateHz == wantedRateHz)
         return;
 
-    startTimer (1000 / meterRateHz);
-    meterTimerRateHz = meterRateHz;
+    startTimer (1000 / wantedRateHz);
+    meterTimerRateHz = wantedRateHz;
 }
 
 void VelkasKirvaAudioProcessor::timerCallback()
 {
+    if (meterRefreshPending.load() || changePending.load())
+        handlePendingRequests();
+
+    // The slow poll only looks for requests; the meters decay at the meter rate.
+    if (meterTimerRateHz != meterRateHz)
+    {
+        applyMeterTimerRate();
+        return;
+    }
+
     constexpr double transportTimeoutSeconds = 0.2;
     constexpr double audioRunningSeconds = 0.05;
     constexpr double meterDecaySeconds = 0.15;

@@ -211,8 +211,19 @@ private:
     void handleAsyncUpdate() override;
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    /** Starts, keeps or stops the meter timer to match metersActive. Message thread. */
+    /** Starts, keeps or stops the meter timer: 30 Hz while the meters are active, a slow poll for
+        requests made off the message thread while prepared, else stopped. Message thread.
+    */
     void applyMeterTimerRate();
+
+    /** Posts the asynchronous update on the message thread; elsewhere leaves it to the poll. */
+    void wakeMessageThread();
+
+    /** Delivers the pending change message and meter refresh. Message thread. */
+    void handlePendingRequests();
+
+    /** Starts the slow poll after prepareToPlay (any thread but the audio thread: it posts). */
+    void startRequestPoll();
 
     /** Stops the timer and drops pending asynchronous work; run on the message thread when it
         can be reached, so that no callback is left running when the destructor goes on.
@@ -381,6 +392,14 @@ public:
     std::atomic<bool> meterRefreshPending { false };
     std::atomic<bool> metersActive { false };
     int meterTimerRateHz = 0;
+
+    /** Requests made off the message thread (the audio thread above all) only raise flags: posting
+        a message there can lock and allocate inside the framework's message queue. While prepared,
+        the timer polls those flags at pollRateHz when the meters do not need it faster.
+    */
+    std::atomic<bool> pollingForRequests { false };
+    static constexpr int meterRateHz = 30;
+    static constexpr int pollRateHz = 10;
 
 private:
     //==============================================================================

@@ -160,6 +160,7 @@ void VelkasKirvaAudioProcessor::prepareToPlay (double newSampleRate, int maximum
                                                       params.delayMilliseconds * 0.001f * (float) sampleRate));
 
     isPrepared = true;
+    startRequestPoll();
 }
 
 void VelkasKirvaAudioProcessor::captureInitialSlotState()

@@ -110,6 +110,28 @@ TEST_F (ProcessorShell, ReleaseDropsAPendingChangeMessage)
     processor->removeChangeListener (&counter);
 }
 
+TEST_F (ProcessorShell, RequestsFromOtherThreadsArriveThroughThePoll)
+{
+    // Off the message thread a request only raises a flag (posting could allocate there); while
+    // prepared, the timer's slow poll delivers it.
+    processor->prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == VelkasKirvaAudioProcessor::pollRateHz; }));
+
+    ChangeCounter counter;
+    processor->addChangeListener (&counter);
+
+    std::thread other ([&] { processor->requestChangeNotification(); processor->requestChangeNotification(); });
+    other.join();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > 0; }, 1000));
+    pumpMessagesFor (150);
+    EXPECT_EQ (counter.count, 1);
+
+    processor->releaseResources();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 0; }, 1000));
+    processor->removeChangeListener (&counter);
+}
+
 TEST_F (ProcessorShell, IdleProcessorNeverStartsItsTimer)
 {
     pumpMessagesFor (100);
