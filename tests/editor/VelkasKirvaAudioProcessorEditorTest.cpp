@@ -365,7 +365,7 @@ TEST (EditorLifeCycle, ClosingTheEditorWithBothCallOutsOpenClosesThem)
     EXPECT_TRUE (pumpMessagesUntil ([&] { return stateMenu == nullptr && presetMenu == nullptr; }, 2000));
 }
 
-TEST (EditorLifeCycle, OpeningAndClosingRepeatedlyWhileAudioRuns)
+TEST (ThreadingEditor, OpeningAndClosingRepeatedlyWhileAudioRuns)
 {
     EditorHarness harness;
     harness.processor->prepareToPlay (48000.0, 256);
