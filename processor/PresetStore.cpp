@@ -206,6 +206,9 @@ void PresetStore::loadPreset (const juce::File& file)
     if (! isInsidePresetsFolder (file) || ! file.existsAsFile())
         return;
 
+    juce::CriticalSection unsharedLock;
+    const juce::ScopedLock replacing (stateReplacementLock != nullptr ? *stateReplacementLock : unsharedLock);
+
     if (onBeforeLoad)
         onBeforeLoad (loadHoldOffMilliseconds);
 

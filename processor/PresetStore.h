@@ -56,6 +56,12 @@ public:
     */
     void loadPreset (const juce::File& file);
 
+    /** A lock that every load holds while it replaces the live state and reports the result: the
+        owner's lock for operations on its state, so that a load never interleaves with a host
+        saving or restoring the state on another thread (and both take the locks in one order).
+    */
+    void setStateReplacementLock (juce::CriticalSection* lockToUse) noexcept     { stateReplacementLock = lockToUse; }
+
     /** Makes sure the target's folder exists and can be written: code 0, 2 or 3. */
     SaveResult ensureWritableTarget (const juce::File& target) const;
 
@@ -117,6 +123,7 @@ public:
     const juce::File presetsRoot, factoryFolder, userFolder;
 
 private:
+    juce::CriticalSection* stateReplacementLock = nullptr;
     std::function<void (int)> onBeforeLoad;
     std::function<void (const juce::String&)> onPresetLoaded;
 

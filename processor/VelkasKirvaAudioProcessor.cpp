@@ -42,6 +42,7 @@ VelkasKirvaAudioProcessor::VelkasKirvaAudioProcessor()
     presetStore = std::make_unique<PresetStore> (parameters, "KIRVA", &isLoadingState,
                                                  [this] (int holdOffMs) { onBeforeLoad (holdOffMs); },
                                                  [this] (const juce::String& name) { onPresetLoaded (name); });
+    presetStore->setStateReplacementLock (&slotOperationLock);
 
     const auto now = kirva::ProcessorClock::nowSeconds();
     lastAudioCallbackSeconds.store (now, std::memory_order_relaxed);

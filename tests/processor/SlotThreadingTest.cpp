@@ -198,3 +198,67 @@ TEST_F (ThreadingSwitchWithHostCallback, ThreadingSaveOnAnotherThreadWaitsForASw
     EXPECT_EQ (storedLevel (*xml, "STATE_A"), -6.0f);
     EXPECT_EQ (storedLevel (*xml, "STATE_B"), 6.0f);
 }
+
+// A host that saves from inside a parameter notification (on the thread that loads a preset)
+// while another host thread saves too: the load holds the processor's state lock before the
+// parameter state's own, as the save does, so the two never wait on each other.
+TEST (ThreadingSlots, PresetLoadsAndSavesOnTwoThreadsNeverDeadlock)
+{
+    TemporaryHome home;
+    auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
+    pumpMessagesFor (10);
+
+    auto* store = processor->presetStore.get();
+    const auto presets = { store->getPresetFile ("Factory/Grindy Pedal"), store->getPresetFile ("Factory/Slight Push") };
+
+    struct SavingListener  : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit SavingListener (VelkasKirvaAudioProcessor& p) : processor (p) {}
+
+        void parameterChanged (const juce::String&, float) override
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            saves.fetch_add (1);
+        }
+
+        VelkasKirvaAudioProcessor& processor;
+        std::atomic<int> saves { 0 };
+    } listener (*processor);
+
+    processor->parameters.addParameterListener (ids::kirvaDrive, &listener);
+
+    std::atomic<bool> stop { false }, finished { false };
+    std::thread otherHostThread ([&]
+    {
+        while (! stop.load())
+        {
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+        }
+    });
+
+    std::thread watchdog ([&]
+    {
+        for (int i = 0; i < 300 && ! finished.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+        if (! finished.load())
+        {
+            std::fprintf (stderr, "preset loads and saves deadlocked\n");
+            std::_Exit (1);
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+        for (const auto& preset : presets)
+            store->loadPreset (preset);
+
+    stop = true;
+    otherHostThread.join();
+    finished = true;
+    watchdog.join();
+
+    processor->parameters.removeParameterListener (ids::kirvaDrive, &listener);
+    EXPECT_GT (listener.saves.load(), 0);
+}
