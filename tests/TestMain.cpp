@@ -4,6 +4,7 @@
 
 #include "TestHelpers.h"
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace
@@ -22,6 +23,12 @@ namespace
             // X's thread support and error handling to the host, and a window on a bare X server
             // (no window manager) then dies on its first property request.
             juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+            // The framework loads the X libraries at run time and unloads them at shutdown; kept
+            // loaded, the leak checker can still name them when it reports at exit.
+            for (auto* library : { "libX11.so.6", "libXext.so.6" })
+                ::dlopen (library, RTLD_NOW | RTLD_NODELETE);
+
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
 

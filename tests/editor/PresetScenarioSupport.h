@@ -37,6 +37,13 @@ struct PresetScene
         settle();
     }
 
+    ~PresetScene()
+    {
+        // Let the editor's short delayed calls (hover releases, re-pins) run out before it goes:
+        // a delayed call still pending when the process ends is never freed.
+        pumpMessagesFor (200);
+    }
+
     VelkasKirvaAudioProcessorEditor& editor()    { return *h.editor; }
     VelkasKirvaAudioProcessor& processor()       { return *h.processor; }
     PresetStore& store()                         { return *h.processor->presetStore; }

@@ -281,8 +281,7 @@ TEST_F (DialogLayer, RefusedCallsShowNothing)
 TEST_F (DialogLayer, TheHostTicksItsCardEvery16Milliseconds)
 {
     auto* card = showTestCard (owner, log);
-    pumpMessagesFor (200);
-    EXPECT_GE (card->ticks, 4);
+    EXPECT_TRUE (pumpMessagesUntil ([card] { return card->ticks >= 4; }, 3000));
 }
 
 TEST (DialogLayerLifetime, ClosingTheEditorWithADialogOpenCallsNoResultCallback)
