@@ -37,6 +37,30 @@ namespace
         return (float) (std::log ((double) hertz / (double) pivot) / std::log (20000.0 / (double) pivot));
     }
 
+    /** The framework's own number reading for typed values, except that "nan" (which it reads
+        as a NaN) counts as 0 like any other text that is not a number: a NaN must never reach
+        the host as a parameter value. Infinities are clamped into the range by the parameter.
+    */
+    float readTypedNumber (const juce::String& text)
+    {
+        const auto value = text.getFloatValue();
+        return std::isnan (value) ? 0.0f : value;
+    }
+
+    juce::AudioParameterFloatAttributes plainFloatAttributes()
+    {
+        return juce::AudioParameterFloatAttributes().withValueFromStringFunction (readTypedNumber);
+    }
+
+    /** A float parameter with a step of 0.01 and the framework's two-decimal value text. */
+    std::unique_ptr<juce::AudioParameterFloat> makePlainFloatParameter (const char* id, const char* name,
+                                                                       float minimum, float maximum, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                                            juce::NormalisableRange<float> (minimum, maximum, 0.01f),
+                                                            defaultValue, plainFloatAttributes());
+    }
+
     juce::StringArray choices (std::initializer_list<const char*> texts)
     {
         juce::StringArray result;
@@ -309,7 +333,7 @@ std::unique_ptr<juce::AudioParameterBool> makePhaseFlipParameter (bool defaultVa
 
 std::unique_ptr<juce::AudioParameterFloat> makePhaseDelayParameter (juce::NormalisableRange<float> range, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ids::msDelayForPhase, 0 }, "Delay (ms)", range, defaultValue);
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ids::msDelayForPhase, 0 }, "Delay (ms)", range, defaultValue, plainFloatAttributes());
 }
 
 juce::NormalisableRange<float> makeHpfRange()
@@ -329,13 +353,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     auto general = std::make_unique<juce::AudioProcessorParameterGroup> ("general", "General", "/");
     general->addChild (makeBypassParameter (false));
-    general->addChild (std::make_unique<Float> (juce::ParameterID { ids::inputGain, 0 }, "Input", -30.0f, 30.0f, 0.0f));
-    general->addChild (std::make_unique<Float> (juce::ParameterID { ids::outputGain, 0 }, "Output", -30.0f, 30.0f, 0.0f));
+    general->addChild (makePlainFloatParameter (ids::inputGain, "Input", -30.0f, 30.0f, 0.0f));
+    general->addChild (makePlainFloatParameter (ids::outputGain, "Output", -30.0f, 30.0f, 0.0f));
 
     auto pedal = std::make_unique<juce::AudioProcessorParameterGroup> ("kirva", "Pedal", "/");
-    pedal->addChild (std::make_unique<Float> (juce::ParameterID { ids::kirvaDrive, 0 }, "Drive", 0.0f, 10.0f, 5.0f));
+    pedal->addChild (makePlainFloatParameter (ids::kirvaDrive, "Drive", 0.0f, 10.0f, 5.0f));
     pedal->addChild (makeModeParameter (choices ({ "KIRVA", "KIRVANE" }), 0));
-    pedal->addChild (std::make_unique<Float> (juce::ParameterID { ids::kirvaLevel, 0 }, "Level", -24.0f, 24.0f, 0.0f));
+    pedal->addChild (makePlainFloatParameter (ids::kirvaLevel, "Level", -24.0f, 24.0f, 0.0f));
 
     auto advanced = std::make_unique<juce::AudioProcessorParameterGroup> ("advanced", "Advanced", "/");
     advanced->addChild (makeLimiterModeParameter (choices ({ "Off", "Safe", "Aggro" }), 0));
@@ -349,7 +373,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     advanced->addChild (makeFilterPlacementParameter (choices ({ "Pre Pedal", "Post Pedal" }), 0));
     advanced->addChild (makePhaseFlipParameter (false));
     advanced->addChild (makePhaseDelayParameter (juce::NormalisableRange<float> (0.0f, 6.0f, 0.01f, 1.0f), 0.0f));
-    advanced->addChild (std::make_unique<Float> (juce::ParameterID { ids::globalMix, 0 }, "Global Mix", 0.0f, 100.0f, 100.0f));
+    advanced->addChild (makePlainFloatParameter (ids::globalMix, "Global Mix", 0.0f, 100.0f, 100.0f));
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::move (general), std::move (pedal), std::move (advanced));

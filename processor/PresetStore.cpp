@@ -165,7 +165,7 @@ juce::ValueTree PresetStore::parsePresetData (const void* data, size_t sizeInByt
     if (data == nullptr || sizeInBytes == 0 || sizeInBytes > (size_t) maximumPresetFileSize)
         return {};
 
-    const auto xml = kirva::parseUntrustedXml (juce::String::createStringFromData (data, (int) sizeInBytes));
+    const auto xml = kirva::parseUntrustedXml (kirva::decodeUntrustedText (data, sizeInBytes));
 
     if (xml == nullptr)
         return {};

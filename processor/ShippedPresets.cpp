@@ -1,4 +1,5 @@
 #include "ShippedPresets.h"
+#include "UntrustedXml.h"
 
 #include "PresetStore.h"
 
@@ -109,7 +110,7 @@ namespace
         if (stream.readIntoMemoryBlock (content, (ssize_t) maximumMarkerFileSize + 1) > (size_t) maximumMarkerFileSize)
             return lines;
 
-        lines.addLines (juce::String::createStringFromData (content.getData(), (int) content.getSize()));
+        lines.addLines (kirva::decodeUntrustedText (content.getData(), content.getSize()));
         return lines;
     }
 

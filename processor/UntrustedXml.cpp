@@ -38,14 +38,16 @@ namespace
     bool nestingWithinBound (const juce::String& document)
     {
         const auto* text = document.toRawUTF8();
-        const auto length = document.getNumBytesAsUTF8();
+        const auto length = std::strlen (text);
         int depth = 0;
         size_t i = 0;
+        bool unterminated = false;
 
         auto skipPast = [&] (const char* terminator)
         {
             const auto terminatorLength = std::strlen (terminator);
             const auto* end = std::search (text + i, text + length, terminator, terminator + terminatorLength);
+            unterminated = unterminated || end == text + length;
             i = end == text + length ? length : (size_t) (end - text) + terminatorLength;
         };
 
@@ -71,7 +73,7 @@ namespace
             // An opening tag: walk to its end, skipping quoted attribute values.
             ++i;
             char quote = 0;
-            bool selfClosing = false;
+            bool selfClosing = false, closed = false;
 
             while (i < length)
             {
@@ -89,11 +91,17 @@ namespace
                 else if (c == '>')
                 {
                     selfClosing = text[i - 1] == '/';
+                    closed = true;
                     break;
                 }
 
                 ++i;
             }
+
+            // A document cut off inside a tag or an attribute value can send the framework's
+            // parser into a loop that never ends.
+            if (! closed)
+                return false;
 
             ++i;
 
@@ -101,12 +109,41 @@ namespace
                 return false;
         }
 
-        return true;
+        return ! unterminated;
     }
+}
+
+bool isValidUtf8 (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) sizeInBytes);
+}
+
+juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes == 0 || sizeInBytes > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const bool utf16 = sizeInBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
+
+    // UTF-16 is converted by the framework, which writes valid UTF-8; UTF-8 is taken only when
+    // it is well formed, since the framework walks malformed sequences past their end.
+    if (! utf16 && ! isValidUtf8 (data, sizeInBytes))
+        return {};
+
+    return juce::String::createStringFromData (data, (int) sizeInBytes);
 }
 
 bool isSafeXmlText (const juce::String& text)
 {
+    const auto* raw = text.toRawUTF8();
+
+    if (! isValidUtf8 (raw, std::strlen (raw)))
+        return false;
+
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return false;
 
@@ -156,6 +193,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, siz
     if (textLength == 0 || textLength > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    return parseUntrustedXml (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) textLength));
+    const auto* text = static_cast<const char*> (data) + 8;
+
+    if (! isValidUtf8 (text, textLength))
+        return {};
+
+    return parseUntrustedXml (juce::String::fromUTF8 (text, (int) textLength));
 }
 } // namespace kirva

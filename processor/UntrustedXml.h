@@ -15,11 +15,23 @@ namespace kirva
     that is refused here, on the text, before the framework's parser sees it:
     - a document that declares a DOCTYPE or an entity is refused;
     - a document nested deeper than maximumXmlDepth elements is refused;
+    - a document cut off inside a tag, comment or attribute value is refused (the parser can
+      loop forever on one), and so is malformed UTF-8 (walking it can read past the text);
     - attributes whose name begins with "base64:" are dropped from the parsed tree.
 */
 inline constexpr int maximumXmlDepth = 32;
 
-/** True when the text declares no DOCTYPE or entity and nests at most maximumXmlDepth deep. */
+/** True when the bytes are well-formed UTF-8. */
+bool isValidUtf8 (const void* data, size_t sizeInBytes);
+
+/** Text from outside as a string: UTF-16 with a byte-order mark, or well-formed UTF-8 (with or
+    without its mark); an empty string for anything else.
+*/
+juce::String decodeUntrustedText (const void* data, size_t sizeInBytes);
+
+/** True when the text is well-formed UTF-8, declares no DOCTYPE or entity, ends no tag, comment
+    or attribute value early, and nests at most maximumXmlDepth deep.
+*/
 bool isSafeXmlText (const juce::String& text);
 
 /** Parses XML text from outside; nullptr when it is refused or malformed. */

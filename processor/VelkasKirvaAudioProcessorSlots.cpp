@@ -1,4 +1,5 @@
 #include "VelkasKirvaAudioProcessor.h"
+#include "MemoryBlockCopy.h"
 
 #include "ProcessorClock.h"
 #include "SlotCanonicalText.h"
@@ -64,7 +65,7 @@ void VelkasKirvaAudioProcessor::switchToSlot (int target)
         if (targetState.isEmpty())
             captureLiveState (targetState);     // a slot never filled starts as a copy of the other
 
-        incoming = targetState;
+        incoming = kirva::copyOfBlock (targetState);
     }
 
     isLoadingState.store (true, std::memory_order_relaxed);
@@ -223,7 +224,7 @@ bool VelkasKirvaAudioProcessor::getSlotState (int slot, juce::MemoryBlock& slotS
     {
         {
             const juce::SpinLock::ScopedLockType stateLock (slotStateLock);
-            slotState = slot == 0 ? slotStateA : slotStateB;
+            slotState = kirva::copyOfBlock (slot == 0 ? slotStateA : slotStateB);
         }
 
         return isValidSlotState (slotState);
@@ -237,7 +238,7 @@ bool VelkasKirvaAudioProcessor::getSlotState (int slot, juce::MemoryBlock& slotS
 void VelkasKirvaAudioProcessor::storeSlotState (int slot, const juce::MemoryBlock& slotState)
 {
     const juce::SpinLock::ScopedLockType stateLock (slotStateLock);
-    (limitSlot (slot) == 0 ? slotStateA : slotStateB) = slotState;
+    (limitSlot (slot) == 0 ? slotStateA : slotStateB) = kirva::copyOfBlock (slotState);
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "VelkasKirvaAudioProcessor.h"
+#include "MemoryBlockCopy.h"
 
 #include "UntrustedXml.h"
 
@@ -208,8 +209,8 @@ void VelkasKirvaAudioProcessor::setStateInformation (const void* data, int sizeI
 
     {
         const juce::SpinLock::ScopedLockType stateLock (slotStateLock);
-        slotStateA = blobs[0];
-        slotStateB = blobs[1];
+        slotStateA = kirva::copyOfBlock (blobs[0]);
+        slotStateB = kirva::copyOfBlock (blobs[1]);
     }
 
     // The slot named active first, the other one as the fallback. The blocks are applied from

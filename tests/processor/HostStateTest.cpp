@@ -214,7 +214,8 @@ TEST_F (HostState, BlocksOutsideTheLimitsChangeNothing)
     auto otherRoot = *xml;
     otherRoot.setTagName ("KIRVAStateV2");
 
-    const juce::MemoryBlock garbage ("VC2!\xff\xff\xff\xff<KIRVAStateV1", 24);
+    static constexpr char garbageBytes[] = "VC2!\xff\xff\xff\xff<KIRVAStateV1";
+    const juce::MemoryBlock garbage (garbageBytes, sizeof (garbageBytes) - 1);
 
     for (const auto* block : std::initializer_list<const juce::MemoryBlock*> { &padded, &garbage })
     {

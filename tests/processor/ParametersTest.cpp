@@ -285,5 +285,10 @@ TEST (ParameterLayout, OrderGroupsAndDefaults)
     const auto stored = state.getRawParameterValue ("hpfHz")->load();
     EXPECT_EQ (stored, std::round (stored));
     EXPECT_EQ (hpf->getValueForText ("5000 Hz"), 0.0f);
+
+    // Typed texts never give a host a NaN, whatever the parameter.
+    for (auto* parameter : processor.getParameters())
+        for (auto* text : { "nan", "-nan", "NaN", "inf", "-inf", "1e999" })
+            EXPECT_TRUE (std::isfinite (parameter->getValueForText (text))) << parameter->getName (100) << " " << text;
     EXPECT_EQ (state.getParameter ("lpfHz")->convertFrom0to1 (state.getParameter ("lpfHz")->getValueForText ("5000 Hz")), 10.0f);
 }
