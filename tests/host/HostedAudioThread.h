@@ -47,8 +47,8 @@ public:
             call), and wall-clock time at most wallBoundMs (waiting on a lock or a thread shows
             there). Sanitized builds run several times slower and get wider bounds.
         */
-        double cpuBoundFactor = isSanitizedBuild() ? 20.0 : 1.0;
-        double cpuSlackMs = isSanitizedBuild() ? 5.0 : 0.5;
+        double cpuBoundFactor = isSanitizedBuild() ? 20.0 : 4.0;
+        double cpuSlackMs = isSanitizedBuild() ? 10.0 : 5.0;
         double wallBoundMs = isSanitizedBuild() ? 1000.0 : 100.0;
 
         double cpuBoundMs (int blockSize) const

@@ -56,14 +56,18 @@ namespace
     }
 
     /** The host-side values of every parameter. */
-    std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
+    /** Each parameter's value text, as the plug-in formats it. The host keeps the normalised
+        value it sent, which the plug-in may snap (a high-pass value in the off zone is off), so
+        the texts are what must survive a state passed from one instance to the next.
+    */
+    std::vector<juce::String> parameterTexts (juce::AudioPluginInstance& plugin)
     {
-        std::vector<float> values;
+        std::vector<juce::String> texts;
 
         for (auto* parameter : plugin.getParameters())
-            values.push_back (parameter->getValue());
+            texts.push_back (parameter->getCurrentValueAsText());
 
-        return values;
+        return texts;
     }
 }
 
@@ -73,7 +77,7 @@ TEST (HostingStress, HundredInstancesPassTheirStateAlong)
     ASSERT_NE (host.description(), nullptr);
 
     juce::MemoryBlock state;
-    std::vector<float> expectedValues;
+    std::vector<juce::String> expectedTexts;
     juce::Random random (11);
 
     // Ten at a time alive, each made, prepared, fed the previous one's state, changed and saved.
@@ -96,12 +100,11 @@ TEST (HostingStress, HundredInstancesPassTheirStateAlong)
             {
                 plugin->setStateInformation (state.getData(), (int) state.getSize());
                 pumpMessagesFor (5);
-                const auto restored = parameterValues (*plugin);
+                const auto restored = parameterTexts (*plugin);
 
-                // Bypass aside (it follows the state's own rule); the plug-in snaps values to its
-                // parameters' intervals, which a host's normalised value need not sit on.
+                // Bypass aside (it follows the state's own rule).
                 for (size_t p = 1; p < restored.size(); ++p)
-                    EXPECT_NEAR (restored[p], expectedValues[p], 5.0e-3f) << "instance " << batch * 10 + i << ", parameter " << p;
+                    EXPECT_EQ (restored[p], expectedTexts[p]) << "instance " << batch * 10 + i << ", parameter " << p;
             }
 
             ASSERT_TRUE (processBlocks (*plugin, { 512, 100, 1 }, 2));
@@ -122,7 +125,7 @@ TEST (HostingStress, HundredInstancesPassTheirStateAlong)
             }
 
             pumpMessagesFor (5);
-            expectedValues = parameterValues (*plugin);
+            expectedTexts = parameterTexts (*plugin);
             state.reset();
             plugin->getStateInformation (state);
             ASSERT_FALSE (state.isEmpty());

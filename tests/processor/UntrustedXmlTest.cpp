@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "processor/UntrustedXml.h"
+
+using namespace kirva;
+
+TEST (UntrustedXml, AcceptsOrdinaryDocuments)
+{
+    for (auto* text : { "<A/>",
+                        "<?xml version=\"1.0\"?>\n<A b=\"1\"><C d='x > y'/><!-- <E> --><![CDATA[<F>]]></A>\n" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (isSafeXmlText (text));
+        EXPECT_NE (parseUntrustedXml (text), nullptr);
+    }
+}
+
+TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
+{
+    const auto deep = juce::String::repeatedString ("<A>", maximumXmlDepth + 1) + juce::String::repeatedString ("</A>", maximumXmlDepth + 1);
+
+    for (const auto& text : { juce::String ("<!DOCTYPE A [<!ENTITY e \"x\">]><A>&e;</A>"),
+                              juce::String ("<A><!ENTITY e \"x\"></A>"),
+                              deep,
+                              juce::String ("<A><B c=\"1\"/><B c=\"x"),      // cut off inside an attribute value
+                              juce::String ("<A><B c=\"1\""),                // cut off inside a tag
+                              juce::String ("<A><!-- never closed"),
+                              juce::String ("<A><![CDATA[ never closed") })
+    {
+        SCOPED_TRACE (text.substring (0, 60));
+        EXPECT_FALSE (isSafeXmlText (text));
+        EXPECT_EQ (parseUntrustedXml (text), nullptr);
+    }
+}
+
+TEST (UntrustedXml, DropsBase64Attributes)
+{
+    auto xml = parseUntrustedXml ("<A base64:x=\"1000.AAAA\" keep=\"1\"><B base64:y=\"-1.A\"/></A>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("base64:x"));
+    EXPECT_TRUE (xml->hasAttribute ("keep"));
+    EXPECT_FALSE (xml->getChildElement (0)->hasAttribute ("base64:y"));
+}
+
+TEST (UntrustedXml, MalformedUtf8IsRefusedBeforeItIsWalked)
+{
+    // A lead byte that promises more bytes than follow, at the very end of the data.
+    const char truncated[] = { '<', 'A', '/', '>', '\xf4' };
+
+    EXPECT_FALSE (isValidUtf8 (truncated, sizeof (truncated)));
+    EXPECT_TRUE (decodeUntrustedText (truncated, sizeof (truncated)).isEmpty());
+
+    // The binary form takes the same check on its text.
+    juce::MemoryOutputStream binary;
+    binary.writeInt (0x21324356);
+    binary.writeInt ((int) sizeof (truncated));
+    binary.write (truncated, sizeof (truncated));
+    EXPECT_EQ (parseUntrustedBinaryXml (binary.getData(), binary.getDataSize()), nullptr);
+
+    // Well-formed text with and without a byte-order mark, and UTF-16, pass.
+    const char withMark[] = { '\xef', '\xbb', '\xbf', '<', 'A', '/', '>' };
+    EXPECT_EQ (decodeUntrustedText (withMark, sizeof (withMark)), "<A/>");
+    const char utf16[] = { '\xff', '\xfe', '<', 0, 'A', 0, '/', 0, '>', 0 };
+    EXPECT_EQ (decodeUntrustedText (utf16, sizeof (utf16)), "<A/>");
+}
