@@ -19,6 +19,11 @@ namespace
             settle();
         }
 
+        void TearDown() override
+        {
+            closeAndSettle (h);
+        }
+
         VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }
 
         void openInformationPanel()

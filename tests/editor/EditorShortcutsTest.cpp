@@ -22,6 +22,11 @@ namespace
             settle();
         }
 
+        ~ShortcutScene()
+        {
+            closeAndSettle (h);
+        }
+
         VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }
         VelkasKirvaAudioProcessor& processor()      { return *h.processor; }
 
@@ -255,6 +260,8 @@ TEST (EditorShortcuts, TheChoiceSurvivesTheHostState)
     EXPECT_FALSE (restored.editor->shortcutsButton.getToggleState());
     EXPECT_FALSE (pressKey (restored, juce::KeyPress ('a', {}, 'a')));
     EXPECT_TRUE (restored.processor->isStateA.load());
+
+    closeAndSettle (restored);
 }
 
 TEST (EditorShortcuts, TypingIntoThePresetNameFieldIsNeverAShortcut)

@@ -29,6 +29,11 @@ namespace
             settle();
         }
 
+        void TearDown() override
+        {
+            closeAndSettle (h);
+        }
+
         VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }
         VelkasKirvaAudioProcessor& processor()      { return *h.processor; }
 
@@ -303,7 +308,7 @@ TEST_F (EditorSlotControls, PasteIsOfferedOnlyForAStateOfThisPlugIn)
         {
             auto& clipboard = VelkasKirvaAudioProcessorEditor::stateClipboard();
             const juce::ScopedLock lock (clipboard.lock);
-            clipboard.stateData = c.data;
+            clipboard.stateData = juce::MemoryBlock (c.data);
             clipboard.stateName = "User/Pasted";
             clipboard.dirty = false;
             clipboard.hasBaseline = false;

@@ -173,12 +173,14 @@ void VelkasKirvaAudioProcessorEditor::showStateMenu (int slot, juce::Component* 
 
     closePresetCallout();
 
+    // Copies are constructed, never assigned: the framework's copy assignment hands a null pointer
+    // to memcpy for an empty block.
     juce::MemoryBlock clipboardData;
 
     {
         auto& clipboard = stateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        clipboardData = clipboard.stateData;
+        clipboardData = juce::MemoryBlock (clipboard.stateData);
     }
 
     const auto canPaste = StateClipboard::isPastable (clipboardData, audioProcessor.parameters.state.getType());
@@ -348,7 +350,7 @@ bool VelkasKirvaAudioProcessorEditor::pasteStateIntoSlot (int slot)
     {
         auto& clipboard = stateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        data = clipboard.stateData;
+        data = juce::MemoryBlock (clipboard.stateData);
         name = clipboard.stateName;
         dirty = clipboard.dirty;
         hasBaseline = clipboard.hasBaseline;
