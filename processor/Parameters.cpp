@@ -43,8 +43,22 @@ namespace
     */
     float readTypedNumber (const juce::String& text)
     {
-        const auto value = text.getFloatValue();
-        return std::isnan (value) ? 0.0f : value;
+        // The number at the start of the text, as the framework's getFloatValue reads it, but
+        // without its integer overflow on long exponents.
+        const auto utf8 = text.trimStart().toStdString();
+        const auto* first = utf8.data();
+        const auto* last = first + utf8.size();
+
+        if (first != last && *first == '+')
+            ++first;
+
+        double value = 0.0;
+        const auto result = std::from_chars (first, last, value);
+
+        if (result.ec != std::errc() || std::isnan (value))
+            return 0.0f;
+
+        return (float) value;
     }
 
     juce::AudioParameterFloatAttributes plainFloatAttributes()

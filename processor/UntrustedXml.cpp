@@ -41,7 +41,7 @@ namespace
         const auto length = std::strlen (text);
         int depth = 0;
         size_t i = 0;
-        bool unterminated = false;
+        bool unterminated = false, seenElement = false;
 
         auto skipPast = [&] (const char* terminator)
         {
@@ -61,7 +61,16 @@ namespace
 
             if (startsWithAt (text, length, i, "<!--"))          { skipPast ("-->"); continue; }
             if (startsWithAt (text, length, i, "<![CDATA["))     { skipPast ("]]>"); continue; }
-            if (startsWithAt (text, length, i, "<?"))            { skipPast ("?>"); continue; }
+            // A processing instruction belongs before the root element only; inside one, the
+            // framework's parser can loop without end.
+            if (startsWithAt (text, length, i, "<?"))
+            {
+                if (seenElement)
+                    return false;
+
+                skipPast ("?>");
+                continue;
+            }
 
             if (startsWithAt (text, length, i, "</"))
             {
@@ -71,6 +80,7 @@ namespace
             }
 
             // An opening tag: walk to its end, skipping quoted attribute values.
+            seenElement = true;
             ++i;
             char quote = 0;
             bool selfClosing = false, closed = false;
@@ -109,7 +119,8 @@ namespace
                 return false;
         }
 
-        return ! unterminated;
+        // Every element opened is closed again.
+        return ! unterminated && depth == 0;
     }
 }
 

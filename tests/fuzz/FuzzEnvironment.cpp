@@ -1,5 +1,7 @@
 #include "FuzzEnvironment.h"
 
+#include "processor/VelkasKirvaAudioProcessor.h"
+
 #include <cstdlib>
 
 namespace juce
@@ -55,5 +57,11 @@ bool isValidUtf8 (const std::uint8_t* data, std::size_t size)
 juce::String inputAsText (const std::uint8_t* data, std::size_t size)
 {
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+}
+
+VelkasKirvaAudioProcessor& sharedProcessor()
+{
+    static auto* instance = new VelkasKirvaAudioProcessor();
+    return *instance;
 }
 } // namespace kirva::fuzz

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class VelkasKirvaAudioProcessor;
+
 #include <cstddef>
 #include <cstdint>
 
@@ -27,6 +29,11 @@ void deliverPendingMessages();
     text fields (typed values) always are; files and state blocks need not be.
 */
 bool isValidUtf8 (const std::uint8_t* data, std::size_t size);
+
+/** The one processor every input of a target goes to. Made on first use, never destroyed: the
+    framework's own statics go first when the process ends.
+*/
+VelkasKirvaAudioProcessor& sharedProcessor();
 
 /** The fuzz input as text, taken byte for byte the way the framework reads files and attributes. */
 juce::String inputAsText (const std::uint8_t* data, std::size_t size);

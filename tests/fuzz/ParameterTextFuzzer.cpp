@@ -12,12 +12,6 @@
 
 namespace
 {
-    VelkasKirvaAudioProcessor& processor()
-    {
-        // Never destroyed: the framework's own statics go first when the process ends.
-        static auto* instance = new VelkasKirvaAudioProcessor();
-        return *instance;
-    }
 
     void require (bool condition)
     {
@@ -50,7 +44,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     kirva::fuzz::initialiseEnvironment();
-    processor();
+    kirva::fuzz::sharedProcessor();
     return 0;
 }
 
@@ -76,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     require (std::isfinite (kirva::hpfTextToValue (text)));
     require (std::isfinite (kirva::lpfTextToValue (text)));
 
-    for (auto* parameter : processor().getParameters())
+    for (auto* parameter : kirva::fuzz::sharedProcessor().getParameters())
         require (isNormalised (parameter->getValueForText (text)));
 
     return 0;

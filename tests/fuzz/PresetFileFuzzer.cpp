@@ -6,20 +6,10 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 
-namespace
-{
-    VelkasKirvaAudioProcessor& processor()
-    {
-        // Never destroyed: the framework's own statics go first when the process ends.
-        static auto* instance = new VelkasKirvaAudioProcessor();
-        return *instance;
-    }
-}
-
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     kirva::fuzz::initialiseEnvironment();
-    processor();
+    kirva::fuzz::sharedProcessor();
     return 0;
 }
 
@@ -28,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > 256 * 1024)
         return -1;
 
-    auto& p = processor();
+    auto& p = kirva::fuzz::sharedProcessor();
 
     if (p.presetStore == nullptr)
         __builtin_trap();

@@ -8,15 +8,8 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 
-
 namespace
 {
-    VelkasKirvaAudioProcessor& processor()
-    {
-        // Never destroyed: the framework's own statics go first when the process ends.
-        static auto* instance = new VelkasKirvaAudioProcessor();
-        return *instance;
-    }
 
     juce::MemoryBlock hostStateWithSlotText (const juce::String& slotText, bool slotAActive)
     {
@@ -34,7 +27,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     kirva::fuzz::initialiseEnvironment();
-    processor();
+    kirva::fuzz::sharedProcessor();
     return 0;
 }
 
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto slotText = encodeBytes ? juce::MemoryBlock (data, size).toBase64Encoding()
                                       : kirva::fuzz::inputAsText (data, size);
 
-    auto& p = processor();
+    auto& p = kirva::fuzz::sharedProcessor();
     const auto state = hostStateWithSlotText (slotText, slotAActive);
     p.setStateInformation (state.getData(), (int) state.getSize());
 

@@ -25,7 +25,9 @@ TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
                               juce::String ("<A><B c=\"1\"/><B c=\"x"),      // cut off inside an attribute value
                               juce::String ("<A><B c=\"1\""),                // cut off inside a tag
                               juce::String ("<A><!-- never closed"),
-                              juce::String ("<A><![CDATA[ never closed") })
+                              juce::String ("<A><![CDATA[ never closed"),
+                              juce::String ("<A><B/>"),                      // never closed
+                              juce::String ("<A> <?xml version=\"2.0\"?> </A>") })
     {
         SCOPED_TRACE (text.substring (0, 60));
         EXPECT_FALSE (isSafeXmlText (text));
