@@ -227,8 +227,14 @@ void VelkasKirvaAudioProcessor::setStateInformation (const void* data, int sizeI
         }
     }
 
+    // Neither slot could be applied: the live values, the active slot and the bypass stay as they
+    // were. The active slot's dirty flag is measured against them again, so that it never claims
+    // a match the state read cannot vouch for (a save and a reload would otherwise disagree).
     if (applied < 0)
+    {
+        updateSlotDirty (getActiveSlot());
         return;
+    }
 
     isStateA.store (applied == 0, std::memory_order_relaxed);
 

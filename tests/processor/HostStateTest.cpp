@@ -514,3 +514,24 @@ TEST_F (HostState, HostileXmlIsRefusedWithoutHarm)
     EXPECT_EQ (names (0), "User/Base64");       // the last was read, its base64 attributes dropped
     EXPECT_EQ (names (1), "Factory/Default");
 }
+
+// A state whose two slot states both fail to apply keeps the live values; its slot flags must
+// then agree with them, so that saving and reopening the project gives the same bytes.
+TEST (HostStateRoundTrip, AStateWithNoApplicableSlotSavesTheSameTwice)
+{
+    kirva::test::TemporaryHome home;
+    VelkasKirvaAudioProcessor processor;
+
+    juce::MemoryBlock input;
+    ASSERT_TRUE (juce::File (KIRVA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/host_state_fuzzer/crash-dirty-flag-differs-after-reload")
+                     .loadFileAsData (input));
+
+    processor.setStateInformation (input.getData(), (int) input.getSize());
+    EXPECT_TRUE (processor.isSlotDirty (0));     // its baseline (all 0.5) is not what plays
+
+    juce::MemoryBlock saved, savedAgain;
+    processor.getStateInformation (saved);
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    processor.getStateInformation (savedAgain);
+    EXPECT_EQ (saved, savedAgain);
+}
