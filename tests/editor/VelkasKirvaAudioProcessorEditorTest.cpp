@@ -152,12 +152,14 @@ TEST (EditorRefresh, BypassFromTheHostFadesTheOverlayInAndOut)
     setParameter (bypass, 1.0f);
     editor.timerCallback();
     EXPECT_FALSE (editor.ledImageComponent.isVisible());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.bypassOverlay.getAlpha() > 0.7f; }, 1000));
+    // The overlay moves a fixed step per timer tick, so a slow (sanitized, loaded) machine needs
+    // more wall time for the same fade: the generous limits only bound a hang.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.bypassOverlay.getAlpha() > 0.7f; }, 10000));
 
     setParameter (bypass, 0.0f);
     editor.timerCallback();
     EXPECT_TRUE (editor.ledImageComponent.isVisible());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.bypassOverlay.isVisible(); }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.bypassOverlay.isVisible(); }, 10000));
     EXPECT_LT (editor.bypassOverlay.getAlpha(), 0.01f);
 }
 
