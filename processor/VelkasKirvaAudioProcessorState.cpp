@@ -228,11 +228,17 @@ void VelkasKirvaAudioProcessor::setStateInformation (const void* data, int sizeI
     }
 
     // Neither slot could be applied: the live values, the active slot and the bypass stay as they
-    // were. The active slot's dirty flag is measured against them again, so that it never claims
-    // a match the state read cannot vouch for (a save and a reload would otherwise disagree).
+    // were. The active slot's baseline and dirty flag are settled against them as after an apply,
+    // so that they never claim what the state read cannot vouch for (a save and a reload would
+    // otherwise disagree).
     if (applied < 0)
     {
-        updateSlotDirty (getActiveSlot());
+        const auto active = getActiveSlot();
+
+        if (! slotHasBaseline[active].load (std::memory_order_relaxed))
+            captureBaselineFromLiveValues (active);
+
+        updateSlotDirty (active);
         return;
     }
 
