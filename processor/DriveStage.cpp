@@ -82,11 +82,11 @@ DriveStage::DriveLaw DriveStage::computeDriveLaw (float drive) noexcept
 }
 
 //==============================================================================
-void DriveStage::prepare (const juce::dsp::ProcessSpec& spec)
+void DriveStage::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const auto rate = (std::isfinite (spec.sampleRate) && spec.sampleRate > 0.0) ? spec.sampleRate : 44100.0;
+    const auto rate = (std::isfinite (processSpec.sampleRate) && processSpec.sampleRate > 0.0) ? processSpec.sampleRate : 44100.0;
     stageSampleRate = (float) rate;
-    stageChannels = std::max (1, (int) spec.numChannels);
+    stageChannels = std::max (1, (int) processSpec.numChannels);
 
     const auto channels = (size_t) stageChannels;
     slewState.assign (channels, 0.0f);

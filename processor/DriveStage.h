@@ -27,7 +27,7 @@ public:
     /** Sizes the per-channel state and makes every coefficient for the sample rate (a rate that
         is not finite or not positive counts as 44100). Allocates; leaves the stage ready and reset.
     */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Takes targetMode as the current mode, ends a crossfade, clears every filter and slew
         state and jumps the drive to targetDrive. Does nothing before prepare. Never allocates.

@@ -129,13 +129,13 @@ void VelkasKirvaAudioProcessor::prepareToPlay (double newSampleRate, int maximum
     playHeadPollCountdown = 0;
 
     const auto params = readBlockParameters();
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) hostBlockSize, 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) hostBlockSize, 2 };
 
     for (auto& stage : driveStages)
     {
         stage.targetDrive = params.drive;
         stage.targetMode = params.mode;
-        stage.prepare (spec);
+        stage.prepare (processSpec);
         stage.reset();
     }
 
@@ -144,16 +144,16 @@ void VelkasKirvaAudioProcessor::prepareToPlay (double newSampleRate, int maximum
     for (auto* scratch : { &preChainBuffer, &postChainBuffer, &dryBuffer })
         scratch->setSize (2, maximumSubBlock, false, true, false);
 
-    prepareFilters (spec, params);
+    prepareFilters (processSpec, params);
     prepareRamps (sampleRate, params);
 
     limiterGainLeft = limiterGainRight = limiterGainLinked = 1.0f;
     prepareLimiter (sampleRate, params);
 
-    prepareGainStages (spec, params);
+    prepareGainStages (processSpec, params);
 
     maxDelaySamples = juce::jlimit (0, 8192, (int) std::ceil (0.006f * (float) sampleRate));
-    delayLine.prepare (spec);
+    delayLine.prepare (processSpec);
     delayLine.reset();
     delayRamp.reset (sampleRate, (double) parameterRampSeconds);
     delayRamp.setCurrentAndTargetValue (juce::jlimit (0.0f, (float) maxDelaySamples,
@@ -174,16 +174,16 @@ void VelkasKirvaAudioProcessor::captureInitialSlotState()
         captureLiveState (inactiveSlot);
 }
 
-void VelkasKirvaAudioProcessor::prepareFilters (const juce::dsp::ProcessSpec& spec, const BlockParameters& params)
+void VelkasKirvaAudioProcessor::prepareFilters (const juce::dsp::ProcessSpec& processSpec, const BlockParameters& params)
 {
-    const auto highPassCutoff = kirva::engineHpfCutoffAt (params.hpfHz, spec.sampleRate);
-    const auto lowPassCutoff = kirva::engineLpfCutoff (params.lpfHz, spec.sampleRate);
+    const auto highPassCutoff = kirva::engineHpfCutoffAt (params.hpfHz, processSpec.sampleRate);
+    const auto lowPassCutoff = kirva::engineLpfCutoff (params.lpfHz, processSpec.sampleRate);
 
     using Type = juce::dsp::StateVariableTPTFilterType;
 
     for (auto* highPass : { &preHighPass, &postHighPass })
     {
-        highPass->prepare (spec);
+        highPass->prepare (processSpec);
         highPass->setType (Type::highpass);
         highPass->setResonance (filterResonance);
         highPass->setCutoffFrequency (highPassCutoff);
@@ -192,7 +192,7 @@ void VelkasKirvaAudioProcessor::prepareFilters (const juce::dsp::ProcessSpec& sp
 
     for (auto* lowPass : { &preLowPass, &postLowPass })
     {
-        lowPass->prepare (spec);
+        lowPass->prepare (processSpec);
         lowPass->setType (Type::lowpass);
         lowPass->setResonance (filterResonance);
         lowPass->setCutoffFrequency (lowPassCutoff);
@@ -226,13 +226,13 @@ void VelkasKirvaAudioProcessor::prepareLimiter (double sampleRate, const BlockPa
     resetRamp (channelModeRamp, sampleRate, (double) limiterRampSeconds, (float) params.channelMode);
 }
 
-void VelkasKirvaAudioProcessor::prepareGainStages (const juce::dsp::ProcessSpec& spec, const BlockParameters& params) noexcept
+void VelkasKirvaAudioProcessor::prepareGainStages (const juce::dsp::ProcessSpec& processSpec, const BlockParameters& params) noexcept
 {
     // Preparing a gain jumps it to its previous target; the new target is then reached through
     // the ramp. A new processor's gains hold 0, so the first prepare fades the wet path in.
     for (auto* gain : { &inputGainStage, &levelGainStage, &outputGainStage, &polarityGainStage })
     {
-        gain->prepare (spec);
+        gain->prepare (processSpec);
         gain->setRampDurationSeconds ((double) parameterRampSeconds);
     }
 
