@@ -264,6 +264,25 @@ TEST (EditorShortcuts, TheChoiceSurvivesTheHostState)
     closeAndSettle (restored);
 }
 
+TEST (EditorShortcuts, TheButtonFollowsAHostRestoreWhileTheEditorIsOpen)
+{
+    juce::MemoryBlock shortcutsOff;
+
+    {
+        ShortcutScene scene;
+        scene.processor().uiShortcutsEnabled = false;
+        scene.processor().getStateInformation (shortcutsOff);
+    }
+
+    ShortcutScene scene;
+    auto& editor = scene.editor();
+    ASSERT_TRUE (editor.shortcutsButton.getToggleState());
+
+    scene.processor().setStateInformation (shortcutsOff.getData(), (int) shortcutsOff.getSize());
+    EXPECT_TRUE (pumpMessagesUntil ([&editor] { return ! editor.shortcutsButton.getToggleState(); }, 2000));
+    EXPECT_NE (editor.shortcutsButton.customBackground, juce::Colour (0xffd368ac));
+}
+
 TEST (EditorShortcuts, TypingIntoThePresetNameFieldIsNeverAShortcut)
 {
     ShortcutScene scene;

@@ -163,6 +163,12 @@ void VelkasKirvaAudioProcessorEditor::toggleShortcutsEnabled()
 {
     const auto enabled = ! audioProcessor.uiShortcutsEnabled.load (std::memory_order_relaxed);
     audioProcessor.uiShortcutsEnabled.store (enabled, std::memory_order_relaxed);
+    updateShortcutsButton();
+}
+
+void VelkasKirvaAudioProcessorEditor::updateShortcutsButton()
+{
+    const auto enabled = audioProcessor.uiShortcutsEnabled.load (std::memory_order_relaxed);
 
     shortcutsButton.setToggleState (enabled, juce::dontSendNotification);
     shortcutsButton.setCustomColours (enabled ? Palette::accent : Palette::surfaceDark, juce::Colours::white);

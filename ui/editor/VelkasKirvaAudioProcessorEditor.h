@@ -211,6 +211,9 @@ public:
     /** The SHORTCUTS button's click: turns the shortcuts on or off and shows the new state. */
     void toggleShortcutsEnabled();
 
+    /** Shows the processor's shortcut setting on the SHORTCUTS button (also after a host restore). */
+    void updateShortcutsButton();
+
     //==============================================================================
     // Preset list model (EditorPresetList.cpp).
     void refreshPresetList();

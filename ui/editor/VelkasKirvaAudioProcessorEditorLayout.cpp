@@ -129,11 +129,8 @@ void VelkasKirvaAudioProcessorEditor::setupInformationPanel()
         button->setAutoContrastText();
     }
 
-    const auto shortcutsOn = audioProcessor.uiShortcutsEnabled.load (std::memory_order_relaxed);
     shortcutsButton.getProperties().set ("role", "shortcut");
-    shortcutsButton.setToggleState (shortcutsOn, juce::dontSendNotification);
-    shortcutsButton.setCustomColours (shortcutsOn ? Palette::accent : Palette::surfaceDark, juce::Colours::white);
-    shortcutsButton.setAccentHoverRing (false);
+    updateShortcutsButton();
 }
 
 void VelkasKirvaAudioProcessorEditor::setupAdvancedPanel()

@@ -116,6 +116,7 @@ void VelkasKirvaAudioProcessorEditor::syncFromProcessor()
 
     updateLimiterButton();
     updateFilterAndPolarityButtons();
+    updateShortcutsButton();
     updateChannelModeButton();
     updatePresetDisplay();
 
