@@ -95,6 +95,27 @@ void ManualProcessorClock::setMilliseconds (double milliseconds)         { manua
 double ManualProcessorClock::nowMilliseconds() const                     { return manualNow.load(); }
 
 //==============================================================================
+void saveScreenshotIfRequested (const juce::Image& image, const juce::String& name)
+{
+    const auto* folderName = std::getenv ("KIRVA_SCREENSHOT_DIR");
+
+    if (folderName == nullptr || *folderName == 0)
+        return;
+
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (folderName));
+    folder.createDirectory();
+
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (stream.openedOk())
+        png.writeImageToStream (image, stream);
+}
+
+//==============================================================================
 void fillWithSine (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float peak, int startSample)
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)

@@ -56,6 +56,10 @@ public:
 };
 
 //==============================================================================
+/** Writes an image as PNG into the folder named by KIRVA_SCREENSHOT_DIR, when that is set. */
+void saveScreenshotIfRequested (const juce::Image& image, const juce::String& name);
+
+//==============================================================================
 /** Fills every channel with a sine of the given frequency and peak level. */
 void fillWithSine (juce::AudioBuffer<float>& buffer, double sampleRate, double frequency, float peak, int startSample = 0);
 } // namespace kirva::test

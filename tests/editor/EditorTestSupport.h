@@ -160,24 +160,5 @@ inline bool pressKey (EditorHarness& harness, const juce::KeyPress& key)
     return peer != nullptr && peer->handleKeyPress (key);
 }
 
-/** Writes an image as PNG into the folder named by KIRVA_SCREENSHOT_DIR, when that is set. */
-inline void saveScreenshotIfRequested (const juce::Image& image, const juce::String& name)
-{
-    const auto* folderName = std::getenv ("KIRVA_SCREENSHOT_DIR");
-
-    if (folderName == nullptr || *folderName == 0)
-        return;
-
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (folderName));
-    folder.createDirectory();
-
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-
-    if (stream.openedOk())
-        png.writeImageToStream (image, stream);
-}
+using kirva::test::saveScreenshotIfRequested;
 } // namespace kirva::test::editor
