@@ -14,6 +14,22 @@ namespace
 
     using EditorPointer = juce::Component::SafePointer<VelkasKirvaAudioProcessorEditor>;
 
+    /** The editor a dialog's result is for, when it still exists and the result confirms; a
+        cancelled dialog only repaints it.
+    */
+    VelkasKirvaAudioProcessorEditor* editorForConfirmedResult (EditorPointer editor, int result)
+    {
+        auto* self = editor.getComponent();
+
+        if (self != nullptr && result != 1)
+        {
+            self->repaint();
+            return nullptr;
+        }
+
+        return self;
+    }
+
     /** The title and message that report a failed save, by the store's result code. */
     std::pair<juce::String, juce::String> saveFailureTexts (int code)
     {
@@ -108,16 +124,10 @@ void VelkasKirvaAudioProcessorEditor::savePresetAs()
 
 void VelkasKirvaAudioProcessorEditor::savePresetWithName (EditorPointer editor, int result, juce::String enteredText)
 {
-    auto* self = editor.getComponent();
+    auto* self = editorForConfirmedResult (editor, result);
 
     if (self == nullptr)
         return;
-
-    if (result != 1)
-    {
-        self->repaint();
-        return;
-    }
 
     const auto clean = PresetStore::sanitisePresetName (enteredText);
 
@@ -204,16 +214,10 @@ void VelkasKirvaAudioProcessorEditor::deleteCurrentPreset()
 
 void VelkasKirvaAudioProcessorEditor::deletePresetConfirmed (EditorPointer editor, int result, const juce::String& presetName)
 {
-    auto* self = editor.getComponent();
+    auto* self = editorForConfirmedResult (editor, result);
 
     if (self == nullptr)
         return;
-
-    if (result != 1)
-    {
-        self->repaint();
-        return;
-    }
 
     auto* store = self->presetStore;
 
