@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/VelkasKirvaAudioProcessor.h"
+#include "tests/UniqueTemporaryFolder.h"
 
 #include <cstdlib>
 #include <functional>
@@ -19,9 +20,7 @@ namespace
     {
         BenchmarkHome()
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kirva-bench-home", "", false);
-            folder.createDirectory();
+            folder = kirva::test::createUniqueTemporaryFolder ("kirva-bench-home-");
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             unsetenv ("XDG_CONFIG_HOME");
         }

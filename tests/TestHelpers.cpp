@@ -1,6 +1,7 @@
 #include "TestHelpers.h"
 
 #include "processor/ProcessorClock.h"
+#include "UniqueTemporaryFolder.h"
 
 #include <atomic>
 #include <cmath>
@@ -22,9 +23,7 @@ TemporaryHome::TemporaryHome()
         hadHome = true;
     }
 
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("kirva-home-", "", false);
-    folder.createDirectory();
+    folder = createUniqueTemporaryFolder ("kirva-home-");
 
     ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");

@@ -34,11 +34,26 @@ namespace
 
         void TearDown() override
         {
+            letPendingDelayedCallsRun();
             juce.reset();
             home.reset();
         }
 
     private:
+        /** The editor and the kit defer small pieces of work with juce::Timer::callAfterDelay (at
+            most 150 ms). Such a call deletes itself once it has run, so one still waiting when the
+            framework shuts down would be reported as a leak. Timers fire in the order they fall
+            due, so once a later marker has fired, every call made by the tests has run.
+        */
+        static void letPendingDelayedCallsRun()
+        {
+            auto markerFired = std::make_shared<bool> (false);
+            juce::Timer::callAfterDelay (250, [markerFired] { *markerFired = true; });
+
+            if (! kirva::test::pumpMessagesUntil ([markerFired] { return *markerFired; }, 60000))
+                ADD_FAILURE() << "the delayed calls did not run before shutdown";
+        }
+
         std::unique_ptr<kirva::test::TemporaryHome> home;
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
     };

@@ -1,6 +1,7 @@
 #include "FuzzEnvironment.h"
 
 #include "processor/VelkasKirvaAudioProcessor.h"
+#include "tests/UniqueTemporaryFolder.h"
 
 #include <cstdlib>
 
@@ -29,9 +30,7 @@ namespace
 void initialiseEnvironment()
 {
     auto& home = temporaryHome();
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("kirva-fuzz-home-", "", false);
-    home.createDirectory();
+    home = kirva::test::createUniqueTemporaryFolder ("kirva-fuzz-home-");
     ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv ("XDG_CONFIG_HOME");
     std::atexit (removeTemporaryHome);

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostedPlugin.h"
+#include "UniqueTemporaryFolder.h"
 
 namespace
 {
@@ -12,8 +13,7 @@ namespace
         void SetUp() override
         {
             // The plug-in writes its presets below HOME: never into the real user's folder.
-            home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kirva-host-home-", "", false);
-            home.createDirectory();
+            home = kirva::test::createUniqueTemporaryFolder ("kirva-host-home-");
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
             ::unsetenv ("XDG_CONFIG_HOME");
 

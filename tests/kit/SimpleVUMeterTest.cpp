@@ -168,7 +168,7 @@ TEST (SimpleVUMeter, TickingWhileNothingMovesDoesNotRepaint)
     CountingMeter meter;
     meter.setBounds (10, 10, 10, 200);
     window.addAndMakeVisible (meter);
-        window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     window.setVisible (true);
 
     float level = 0.5f;
@@ -185,7 +185,21 @@ TEST (SimpleVUMeter, TickingWhileNothingMovesDoesNotRepaint)
 
     settle();
     ASSERT_TRUE (pumpMessagesUntil ([&] { return meter.paints > 0; }));
-    pumpMessagesFor (100);
+
+    // The window system may still expose the new window again (late on a loaded machine): wait
+    // until it has been quiet for a while before counting.
+    auto lastCount = meter.paints;
+    auto quietSince = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (meter.paints != lastCount)
+        {
+            lastCount = meter.paints;
+            quietSince = now;
+        }
+        return now - quietSince >= 300.0;
+    }, 20000));
     const auto paintsBefore = meter.paints;
 
     settle();     // the level no longer moves
