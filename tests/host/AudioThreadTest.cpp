@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <string>
+
 #include "AudioThreadAllocations.h"
 #include "HostedAudioThread.h"
 #include "HostedPlugin.h"
@@ -31,6 +35,12 @@ namespace
         std::vector<int> blockSizes;
         int numBlocks;
     };
+
+    /** How the test runner shows a case. */
+    void PrintTo (const AudioThreadCase& c, std::ostream* stream)
+    {
+        *stream << c.numBlocks << " blocks at " << c.sampleRate << " Hz";
+    }
 
     class AudioThread  : public ::testing::TestWithParam<AudioThreadCase> {};
 
@@ -138,8 +148,26 @@ TEST_P (AudioThread, NeitherAllocatesNorOverrunsWhileAutomated)
     plugin->releaseResources();
 }
 
+namespace
+{
+    /** e.g. "At96000HzIn1To1024SampleBlocks": the rate and the range of block sizes. */
+    std::string nameOfCase (const ::testing::TestParamInfo<AudioThreadCase>& info)
+    {
+        const auto& sizes = info.param.blockSizes;
+        const auto smallest = *std::min_element (sizes.begin(), sizes.end());
+        const auto largest = *std::max_element (sizes.begin(), sizes.end());
+        auto name = "At" + std::to_string ((int) info.param.sampleRate) + "HzIn" + std::to_string (smallest);
+
+        if (largest != smallest)
+            name += "To" + std::to_string (largest);
+
+        return name + "SampleBlocks";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (HostAutomation, AudioThread, ::testing::Values (
     AudioThreadCase { 44100.0, { 64 }, 4000 },
     AudioThreadCase { 48000.0, { 128 }, 3000 },
     AudioThreadCase { 96000.0, { 1, 31, 32, 33, 500, 1024, 7, 128 }, 3000 },
-    AudioThreadCase { 192000.0, { 4096, 1, 2048, 129 }, 400 }));
+    AudioThreadCase { 192000.0, { 4096, 1, 2048, 129 }, 400 }),
+    nameOfCase);
