@@ -59,7 +59,11 @@ VelkasKirvaAudioProcessor::~VelkasKirvaAudioProcessor()
     // the callbacks are stopped there, and this thread waits until that has happened. If the
     // message thread does not answer in time it is not dispatching anything, and stopping the
     // callbacks from here is safe.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+    //
+    // A thread that holds the message manager's lock (the framework's VST3 wrapper on Linux
+    // releases its instances under it) has the message thread stopped already: nothing can run
+    // there, and a request posted to it would only be answered after the wait had timed out.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->currentThreadHasLockedMessageManager())
     {
         struct Handshake
         {

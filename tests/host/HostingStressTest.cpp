@@ -80,9 +80,9 @@ TEST (HostingStress, HundredInstancesPassTheirStateAlong)
     std::vector<juce::String> expectedTexts;
     juce::Random random (11);
 
-    // Ten at a time alive, each made, prepared, fed the previous one's state, changed and saved.
-    // Making an instance through the VST3 layer takes a while; sanitized builds make 20.
-    const int numBatches = isSanitizedBuild() ? 2 : 10;
+    // Ten at a time alive, each made, prepared, fed the previous one's state, changed and saved,
+    // then released together (as closing a project does).
+    const int numBatches = 10;
 
     for (int batch = 0; batch < numBatches; ++batch)
     {

@@ -243,6 +243,35 @@ TEST_F (ProcessorShell, AudioRunningLeavesTheMetersAlone)
     EXPECT_EQ (processor->meterTimerRateHz, 30);
 }
 
+TEST (ProcessorLifetime, DestroyedUnderTheMessageManagerLockWithoutWaitingForTheMessageThread)
+{
+    // The framework's VST3 wrapper on Linux releases an instance on the host's thread while it
+    // holds the message manager's lock, so the message thread cannot answer anything until the
+    // destructor has returned.
+    TemporaryHome home;
+    auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
+    processor->inputLevel = 1.0f;
+    processor->metersActive = true;
+    processor->requestMeterRefresh();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 30; }));
+
+    std::atomic<bool> done { false };
+    std::atomic<double> destructionMs { -1.0 };
+    std::thread destroyer ([&]
+    {
+        const juce::MessageManagerLock lock;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        processor.reset();
+        destructionMs = juce::Time::getMillisecondCounterHiRes() - start;
+        done = true;
+    });
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return done.load(); }, 10000));
+    destroyer.join();
+    EXPECT_GE (destructionMs.load(), 0.0);
+    EXPECT_LT (destructionMs.load(), 1000.0) << "the destructor waited for a message thread that was held";
+}
+
 TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
 {
     TemporaryHome home;
