@@ -61,16 +61,7 @@ namespace
 
             if (startsWithAt (text, length, i, "<!--"))          { skipPast ("-->"); continue; }
             if (startsWithAt (text, length, i, "<![CDATA["))     { skipPast ("]]>"); continue; }
-            // A processing instruction belongs before the root element only; inside one, the
-            // framework's parser can loop without end.
-            if (startsWithAt (text, length, i, "<?"))
-            {
-                if (seenElement)
-                    return false;
-
-                skipPast ("?>");
-                continue;
-            }
+            if (startsWithAt (text, length, i, "<?"))     { skipPast ("?>"); continue; }
 
             if (startsWithAt (text, length, i, "</"))
             {
@@ -80,7 +71,18 @@ namespace
             }
 
             // An opening tag: walk to its end, skipping quoted attribute values.
-            seenElement = true;
+            if (! seenElement)
+            {
+                // A processing instruction belongs before the root element only; inside one,
+                // the framework's parser can loop without end. Its idea of where a tag or an
+                // attribute ends need not be this scan's, so none may follow anywhere.
+                constexpr const char* instructionStart = "<?";
+                if (std::search (text + i, text + length, instructionStart, instructionStart + 2) != text + length)
+                    return false;
+
+                seenElement = true;
+            }
+
             ++i;
             char quote = 0;
             bool selfClosing = false, closed = false;
@@ -91,6 +93,11 @@ namespace
 
                 if (quote != 0)
                 {
+                    // Well-formed XML writes "<" in a value as "&lt;"; a raw one means the
+                    // quotes do not pair up as this scan assumes.
+                    if (c == '<')
+                        return false;
+
                     if (c == quote)
                         quote = 0;
                 }

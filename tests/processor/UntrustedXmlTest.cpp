@@ -27,7 +27,8 @@ TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
                               juce::String ("<A><!-- never closed"),
                               juce::String ("<A><![CDATA[ never closed"),
                               juce::String ("<A><B/>"),                      // never closed
-                              juce::String ("<A> <?xml version=\"2.0\"?> </A>") })
+                              juce::String ("<A> <?xml version=\"2.0\"?> </A>"),
+                              juce::String ("<A b=\"x<?p?>\"> t</A>") })   // a raw "<" in a value
     {
         SCOPED_TRACE (text.substring (0, 60));
         EXPECT_FALSE (isSafeXmlText (text));
