@@ -182,6 +182,75 @@ void dropBase64Attributes (juce::XmlElement& element)
         dropBase64Attributes (*child);
 }
 
+juce::String withBoundedExponent (const juce::String& text)
+{
+    constexpr int maximumExponentDigits = 8;
+
+    auto p = text.getCharPointer();
+    p.incrementToEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool seenPoint = false;
+
+    while (p.isDigit() || (*p == '.' && ! seenPoint))
+    {
+        seenPoint = seenPoint || *p == '.';
+        ++p;
+    }
+
+    if (*p != 'e' && *p != 'E')
+        return text;
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto digitsStart = p;
+    int digits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+
+    if (digits <= maximumExponentDigits)
+        return text;
+
+    return juce::String (text.getCharPointer(), digitsStart)
+         + juce::String::repeatedString ("9", maximumExponentDigits)
+         + juce::String (p);
+}
+
+double readUntrustedNumber (const juce::String& text)
+{
+    return withBoundedExponent (text).getDoubleValue();
+}
+
+namespace
+{
+    void boundParameterValueExponents (juce::XmlElement& element)
+    {
+        if (element.hasTagName ("PARAM") && element.hasAttribute ("value"))
+        {
+            const auto& value = element.getStringAttribute ("value");
+            const auto bounded = withBoundedExponent (value);
+
+            if (bounded != value)
+                element.setAttribute ("value", bounded);
+        }
+
+        for (auto* child : element.getChildIterator())
+            boundParameterValueExponents (*child);
+    }
+}
+
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
     if (text.isEmpty() || ! isSafeXmlText (text))
@@ -190,7 +259,10 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
     auto xml = juce::parseXML (text);
 
     if (xml != nullptr)
+    {
         dropBase64Attributes (*xml);
+        boundParameterValueExponents (*xml);
+    }
 
     return xml;
 }

@@ -17,7 +17,11 @@ namespace kirva
     - a document nested deeper than maximumXmlDepth elements is refused;
     - a document cut off inside a tag, comment or attribute value is refused (the parser can
       loop forever on one), and so is malformed UTF-8 (walking it can read past the text);
-    - attributes whose name begins with "base64:" are dropped from the parsed tree.
+    - so is a processing instruction after the root element has begun (the parser can loop
+      forever on one inside an element) and a raw "<" inside an attribute value;
+    - attributes whose name begins with "base64:" are dropped from the parsed tree;
+    - the framework's number reading overflows an int on an exponent of many digits, so the
+      parameter values ("value" of each "PARAM" element) have such exponents bounded.
 */
 inline constexpr int maximumXmlDepth = 32;
 
@@ -44,4 +48,17 @@ std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, siz
 
 /** Removes every "base64:" attribute from an element and its children. */
 void dropBase64Attributes (juce::XmlElement& element);
+
+/** The text with the exponent of its leading number (as the framework reads numbers: blanks, a
+    sign, digits with at most one point, then "e" or "E", a sign and digits) cut to at most
+    eight significant digits, all nines. Such an exponent is far beyond any double's range, so
+    the value read is the same (infinity or zero); only the framework's int overflow is gone.
+    Any other text comes back unchanged.
+*/
+juce::String withBoundedExponent (const juce::String& text);
+
+/** The number at the start of a text from outside, read as juce::String::getDoubleValue reads
+    it (0 when there is none), without its overflow on long exponents.
+*/
+double readUntrustedNumber (const juce::String& text);
 } // namespace kirva

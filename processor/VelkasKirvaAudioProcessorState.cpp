@@ -469,7 +469,7 @@ bool VelkasKirvaAudioProcessor::parseBaseline (int slot, const juce::String& tex
         return false;
 
     for (int i = 0; i < kirva::numTrackedParameters; ++i)
-        slotBaselines[slot][i].store (limitedBaselineValue (items[i].getDoubleValue()), std::memory_order_relaxed);
+        slotBaselines[slot][i].store (limitedBaselineValue (kirva::readUntrustedNumber (items[i])), std::memory_order_relaxed);
 
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "processor/UntrustedXml.h"
 
+#include <cmath>
+
 using namespace kirva;
 
 TEST (UntrustedXml, AcceptsOrdinaryDocuments)
@@ -65,4 +67,31 @@ TEST (UntrustedXml, MalformedUtf8IsRefusedBeforeItIsWalked)
     EXPECT_EQ (decodeUntrustedText (withMark, sizeof (withMark)), "<A/>");
     const char utf16[] = { '\xff', '\xfe', '<', 0, 'A', 0, '/', 0, '>', 0 };
     EXPECT_EQ (decodeUntrustedText (utf16, sizeof (utf16)), "<A/>");
+}
+
+TEST (UntrustedXml, LongExponentsAreBoundedWithoutChangingTheValueRead)
+{
+    struct Case { const char* text; const char* bounded; double value; };
+
+    const Case cases[] = {
+        { "51.9e5299530029297",        "51.9e99999999",        HUGE_VAL },
+        { " -2e-123456789012 dB",      " -2e-99999999 dB",     -0.0 },
+        { "2.5E+0000000000003",        "2.5E+0000000000003",   2500.0 },   // leading zeros are no digits
+        { "1e12345678",                "1e12345678",           HUGE_VAL },
+        { "Take 1e1234567890",         "Take 1e1234567890",    0.0 },      // no number at the start
+        { "0.25",                      "0.25",                 0.25 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (withBoundedExponent (c.text), juce::String (c.bounded));
+        EXPECT_EQ (readUntrustedNumber (c.text), c.value);
+    }
+
+    // Parameter values in parsed documents get the same bound; other attributes keep their text.
+    auto xml = parseUntrustedXml ("<A name=\"1e12345678901\"><PARAM id=\"hpfHz\" value=\"7e-12345678901\"/></A>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), "1e12345678901");
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "7e-99999999");
 }
