@@ -235,9 +235,12 @@ double readUntrustedNumber (const juce::String& text)
 
 namespace
 {
+    /** The framework's parameter state finds a parameter's element by its "id" alone, whatever
+        the element's tag, so every "value" attribute is treated as a parameter value.
+    */
     void boundParameterValueExponents (juce::XmlElement& element)
     {
-        if (element.hasTagName ("PARAM") && element.hasAttribute ("value"))
+        if (element.hasAttribute ("value"))
         {
             const auto& value = element.getStringAttribute ("value");
             const auto bounded = withBoundedExponent (value);

@@ -21,7 +21,7 @@ namespace kirva
       forever on one inside an element) and a raw "<" inside an attribute value;
     - attributes whose name begins with "base64:" are dropped from the parsed tree;
     - the framework's number reading overflows an int on an exponent of many digits, so the
-      parameter values ("value" of each "PARAM" element) have such exponents bounded.
+      parameter values (every "value" attribute) have such exponents bounded.
 */
 inline constexpr int maximumXmlDepth = 32;
 

@@ -90,8 +90,11 @@ TEST (UntrustedXml, LongExponentsAreBoundedWithoutChangingTheValueRead)
     }
 
     // Parameter values in parsed documents get the same bound; other attributes keep their text.
-    auto xml = parseUntrustedXml ("<A name=\"1e12345678901\"><PARAM id=\"hpfHz\" value=\"7e-12345678901\"/></A>");
+    // (whatever their element's tag: the framework finds a parameter by its id alone).
+    auto xml = parseUntrustedXml ("<A name=\"1e12345678901\"><PARAM id=\"hpfHz\" value=\"7e-12345678901\"/>"
+                                  "<PARxAM id=\"lpfHz\" value=\"7e12345678901\"/></A>");
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("name"), "1e12345678901");
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "7e-99999999");
+    EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("value"), "7e99999999");
 }
