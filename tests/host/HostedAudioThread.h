@@ -43,12 +43,15 @@ public:
         bool automate = true;
 
         /** The generous bounds a block must stay within: CPU time at most cpuBoundFactor times
-            the block's own duration in audio plus cpuSlackMs (the hosting layer's fixed cost per
-            call), and wall-clock time at most wallBoundMs (waiting on a lock or a thread shows
-            there). Sanitized builds run several times slower and get wider bounds.
+            the block's own duration in audio plus cpuSlackMs, and wall-clock time at most
+            wallBoundMs (waiting on a lock or a thread shows there). The slack covers the hosting
+            layer's fixed cost per call and what a loaded virtual machine charges to the thread
+            now and then (a single block of one sample has been seen taking 8 ms of CPU there);
+            work that does not belong on the audio thread costs more. Sanitized builds run
+            several times slower and get wider bounds.
         */
         double cpuBoundFactor = isSanitizedBuild() ? 20.0 : 4.0;
-        double cpuSlackMs = isSanitizedBuild() ? 10.0 : 5.0;
+        double cpuSlackMs = isSanitizedBuild() ? 30.0 : 15.0;
         double wallBoundMs = isSanitizedBuild() ? 1000.0 : 100.0;
 
         double cpuBoundMs (int blockSize) const
