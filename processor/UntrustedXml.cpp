@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace kirva
 {
@@ -136,7 +137,49 @@ bool isValidUtf8 (const void* data, size_t sizeInBytes)
     if (data == nullptr || sizeInBytes > (size_t) std::numeric_limits<int>::max())
         return false;
 
-    return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data), (int) sizeInBytes);
+    // Strict UTF-8: the framework's own check lets overlong forms through (C0 B2 for "2"), and
+    // a string made from one is later copied into a buffer sized for its shorter, decoded form.
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
+
+    while (i < sizeInBytes)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t continuationBytes = 0;
+        juce::uint32 codePoint = 0, smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)       { continuationBytes = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0)  { continuationBytes = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0)  { continuationBytes = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else                             { return false; }
+
+        if (sizeInBytes - i <= continuationBytes)
+            return false;
+
+        for (size_t k = 1; k <= continuationBytes; ++k)
+        {
+            const auto next = bytes[i + k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += continuationBytes + 1;
+    }
+
+    return true;
 }
 
 juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
@@ -235,6 +278,29 @@ double readUntrustedNumber (const juce::String& text)
 
 namespace
 {
+    /** An element that names one attribute twice is not well formed; the framework's parser
+        keeps both, and which of them a reader sees depends on the reader.
+    */
+    bool hasRepeatedAttributes (const juce::XmlElement& element)
+    {
+        std::vector<juce::String> names;
+        names.reserve ((size_t) element.getNumAttributes());
+
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            names.push_back (element.getAttributeName (i));
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return true;
+
+        for (auto* child : element.getChildIterator())
+            if (hasRepeatedAttributes (*child))
+                return true;
+
+        return false;
+    }
+
     /** The framework's parameter state finds a parameter's element by its "id" alone, whatever
         the element's tag, so every "value" attribute is treated as a parameter value.
     */
@@ -261,12 +327,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     auto xml = juce::parseXML (text);
 
-    if (xml != nullptr)
-    {
-        dropBase64Attributes (*xml);
-        boundParameterValueExponents (*xml);
-    }
+    if (xml == nullptr || hasRepeatedAttributes (*xml))
+        return {};
 
+    dropBase64Attributes (*xml);
+    boundParameterValueExponents (*xml);
     return xml;
 }
 

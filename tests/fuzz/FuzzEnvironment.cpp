@@ -1,5 +1,6 @@
 #include "FuzzEnvironment.h"
 
+#include "processor/UntrustedXml.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "tests/UniqueTemporaryFolder.h"
 
@@ -50,7 +51,8 @@ void deliverPendingMessages()
 
 bool isValidUtf8 (const std::uint8_t* data, std::size_t size)
 {
-    return juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size);
+    // The plug-in's own strict check: a host's text field never gives overlong forms either.
+    return kirva::isValidUtf8 (data, size);
 }
 
 juce::String inputAsText (const std::uint8_t* data, std::size_t size)

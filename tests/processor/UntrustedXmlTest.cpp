@@ -3,6 +3,7 @@
 #include "processor/UntrustedXml.h"
 
 #include <cmath>
+#include <string>
 
 using namespace kirva;
 
@@ -38,6 +39,13 @@ TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
     }
 }
 
+TEST (UntrustedXml, RefusesAnAttributeNamedTwice)
+{
+    // The reader would see the first, the value tree the last.
+    EXPECT_EQ (parseUntrustedXml ("<A><PARAM id=\"hpfHz\" value=\"1\" value=\"1e999999999999\"/></A>"), nullptr);
+    EXPECT_NE (parseUntrustedXml ("<A><PARAM id=\"hpfHz\" value=\"1\"/><PARAM id=\"lpfHz\" value=\"1\"/></A>"), nullptr);
+}
+
 TEST (UntrustedXml, DropsBase64Attributes)
 {
     auto xml = parseUntrustedXml ("<A base64:x=\"1000.AAAA\" keep=\"1\"><B base64:y=\"-1.A\"/></A>");
@@ -53,6 +61,16 @@ TEST (UntrustedXml, MalformedUtf8IsRefusedBeforeItIsWalked)
     const char truncated[] = { '<', 'A', '/', '>', '\xf4' };
 
     EXPECT_FALSE (isValidUtf8 (truncated, sizeof (truncated)));
+
+    // Overlong forms ("2" as C0 B2, a two-byte character as three bytes), surrogates and code
+    // points past U+10FFFF are refused as well; a string made from an overlong form is copied
+    // later into a buffer sized for its shorter decoded form.
+    for (const auto& bytes : { std::string ("\xc0\xb2"), std::string ("\xe0\x86\x86"), std::string ("\xed\xa0\x80"),
+                               std::string ("\xf4\x90\x80\x80"), std::string ("\xf8\x88\x80\x80\x80") })
+        EXPECT_FALSE (isValidUtf8 (bytes.data(), bytes.size())) << juce::String::toHexString (bytes.data(), (int) bytes.size());
+
+    for (const auto& bytes : { std::string ("Crunch \xc3\xa4\xe2\x82\xac\xf0\x9f\x8e\xb8"), std::string ("\xed\x9f\xbf\xf4\x8f\xbf\xbf") })
+        EXPECT_TRUE (isValidUtf8 (bytes.data(), bytes.size())) << juce::String::toHexString (bytes.data(), (int) bytes.size());
     EXPECT_TRUE (decodeUntrustedText (truncated, sizeof (truncated)).isEmpty());
 
     // The binary form takes the same check on its text.
