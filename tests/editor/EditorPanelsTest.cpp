@@ -21,7 +21,7 @@ namespace
 
         void TearDown() override
         {
-            closeAndSettle (h);
+            h.closeEditor();
         }
 
         VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }

@@ -24,7 +24,7 @@ namespace
 
         ~ShortcutScene()
         {
-            closeAndSettle (h);
+            h.closeEditor();
         }
 
         VelkasKirvaAudioProcessorEditor& editor()   { return *h.editor; }
@@ -261,7 +261,7 @@ TEST (EditorShortcuts, TheChoiceSurvivesTheHostState)
     EXPECT_FALSE (pressKey (restored, juce::KeyPress ('a', {}, 'a')));
     EXPECT_TRUE (restored.processor->isStateA.load());
 
-    closeAndSettle (restored);
+    restored.closeEditor();
 }
 
 TEST (EditorShortcuts, TheButtonFollowsAHostRestoreWhileTheEditorIsOpen)

@@ -101,16 +101,6 @@ inline bool waitForPanelFades (VelkasKirvaAudioProcessorEditor& editor)
     return pumpMessagesUntil ([&editor] { return ! editor.panelAnimator.isAnimating(); }, 3000);
 }
 
-/** Closes the editor and lets every call-out, dismissal and delayed call it left behind finish,
-    so that nothing is still pending (and so reported as leaked) when the test process ends.
-*/
-inline void closeAndSettle (EditorHarness& harness)
-{
-    harness.closeEditor();
-    pumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
-    pumpMessagesFor (250);
-}
-
 //==============================================================================
 /** A parameter's plain value inside a slot's stored state (NaN when it is not there). */
 inline float slotStateValue (VelkasKirvaAudioProcessor& processor, int slot, const char* parameterId)

@@ -4,6 +4,8 @@
 #include "TarvStateMenu.h"
 #include "WebPageOpener.h"
 
+#include "processor/MemoryBlockCopy.h"
+
 namespace
 {
     constexpr float clickFlashIntensity = 0.4f;
@@ -173,14 +175,12 @@ void VelkasKirvaAudioProcessorEditor::showStateMenu (int slot, juce::Component* 
 
     closePresetCallout();
 
-    // Copies are constructed, never assigned: the framework's copy assignment hands a null pointer
-    // to memcpy for an empty block.
     juce::MemoryBlock clipboardData;
 
     {
         auto& clipboard = stateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        clipboardData = juce::MemoryBlock (clipboard.stateData);
+        clipboardData = kirva::copyOfBlock (clipboard.stateData);
     }
 
     const auto canPaste = StateClipboard::isPastable (clipboardData, audioProcessor.parameters.state.getType());
@@ -350,7 +350,7 @@ bool VelkasKirvaAudioProcessorEditor::pasteStateIntoSlot (int slot)
     {
         auto& clipboard = stateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
-        data = juce::MemoryBlock (clipboard.stateData);
+        data = kirva::copyOfBlock (clipboard.stateData);
         name = clipboard.stateName;
         dirty = clipboard.dirty;
         hasBaseline = clipboard.hasBaseline;
