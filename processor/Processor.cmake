@@ -12,14 +12,18 @@ target_sources (KIRVA PRIVATE
     processor/ProcessorClock.cpp
 
     # Audio engine.
-    processor/DriveStage.cpp
-    processor/LevelMeter.cpp
-    processor/OutputLimiter.cpp
-    processor/AudioEngine.cpp
+    processor/dsp/DriveStage.cpp
+    processor/dsp/LevelMeter.cpp
+    processor/dsp/OutputLimiter.cpp
+    processor/dsp/AudioEngine.cpp
 
-    # State, presets and embedded resources.
-    processor/UntrustedXml.cpp
-    processor/SlotCanonicalText.cpp
-    processor/ApplicationDataFolder.cpp
-    processor/PresetStore.cpp
-    processor/ShippedPresets.cpp)
+    # Guards for documents that come from outside (host state, slot texts, preset files).
+    processor/input/UntrustedXml.cpp
+
+    # Host state and A/B slots.
+    processor/state/SlotCanonicalText.cpp
+
+    # Preset store, shipped presets and embedded resources.
+    processor/presets/ApplicationDataFolder.cpp
+    processor/presets/PresetStore.cpp
+    processor/presets/ShippedPresets.cpp)

@@ -1,6 +1,6 @@
 #include "VelkasKirvaAudioProcessor.h"
 
-#include "LevelMeter.h"
+#include "processor/dsp/LevelMeter.h"
 #include "ProcessorClock.h"
 
 #include <cmath>

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "DriveStage.h"
+#include "processor/dsp/DriveStage.h"
 #include "Parameters.h"
-#include "PresetStore.h"
+#include "processor/presets/PresetStore.h"
 
 //==============================================================================
 /**

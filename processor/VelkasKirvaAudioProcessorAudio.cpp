@@ -1,8 +1,8 @@
 #include "VelkasKirvaAudioProcessor.h"
 
-#include "AudioEngine.h"
-#include "LevelMeter.h"
-#include "OutputLimiter.h"
+#include "processor/dsp/AudioEngine.h"
+#include "processor/dsp/LevelMeter.h"
+#include "processor/dsp/OutputLimiter.h"
 #include "ProcessorClock.h"
 
 #include <algorithm>

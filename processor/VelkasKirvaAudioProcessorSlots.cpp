@@ -1,8 +1,8 @@
 #include "VelkasKirvaAudioProcessor.h"
-#include "MemoryBlockCopy.h"
+#include "processor/state/MemoryBlockCopy.h"
 
 #include "ProcessorClock.h"
-#include "SlotCanonicalText.h"
+#include "processor/state/SlotCanonicalText.h"
 
 #include <cmath>
 

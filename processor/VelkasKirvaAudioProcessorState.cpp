@@ -1,7 +1,7 @@
 #include "VelkasKirvaAudioProcessor.h"
-#include "MemoryBlockCopy.h"
+#include "processor/state/MemoryBlockCopy.h"
 
-#include "UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "FuzzEnvironment.h"
 
-#include "processor/UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "tests/UniqueTemporaryFolder.h"
 

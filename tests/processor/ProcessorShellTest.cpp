@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/VelkasKirvaAudioProcessor.h"
-#include "processor/LevelMeter.h"
+#include "processor/dsp/LevelMeter.h"
 #include "TestHelpers.h"
 
 #include <thread>

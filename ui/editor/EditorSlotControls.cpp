@@ -4,7 +4,7 @@
 #include "TarvStateMenu.h"
 #include "WebPageOpener.h"
 
-#include "processor/MemoryBlockCopy.h"
+#include "processor/state/MemoryBlockCopy.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "StateClipboard.h"
 
-#include "processor/UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 
 bool VelkasKirvaAudioProcessorEditor::StateClipboard::isPastable (const juce::MemoryBlock& data,
                                                                   const juce::Identifier& parameterStateType)

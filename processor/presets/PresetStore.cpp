@@ -1,9 +1,9 @@
 #include "PresetStore.h"
 
 #include "ApplicationDataFolder.h"
-#include "Parameters.h"
+#include "processor/Parameters.h"
 #include "ShippedPresets.h"
-#include "UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/SlotCanonicalText.h"
+#include "processor/state/SlotCanonicalText.h"
 #include "SlotStateTestSupport.h"
 
 using namespace kirva;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestRig.h"
-#include "processor/AudioEngine.h"
-#include "processor/LevelMeter.h"
+#include "processor/dsp/AudioEngine.h"
+#include "processor/dsp/LevelMeter.h"
 
 #include <cstring>
 #include <limits>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/PresetStore.h"
-#include "processor/ShippedPresets.h"
+#include "processor/presets/PresetStore.h"
+#include "processor/presets/ShippedPresets.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "TestHelpers.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/OutputLimiter.h"
+#include "processor/dsp/OutputLimiter.h"
 #include "EngineTestRig.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "ShippedPresets.h"
-#include "UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 
 #include "PresetStore.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/LevelMeter.h"
+#include "processor/dsp/LevelMeter.h"
 
 #include <cmath>
 #include <limits>

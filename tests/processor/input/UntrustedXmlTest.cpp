@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/UntrustedXml.h"
+#include "processor/input/UntrustedXml.h"
 
 #include <cmath>
 #include <string>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/DriveStage.h"
+#include "processor/dsp/DriveStage.h"
 #include "EngineModel.h"
 
 namespace model = kirva::test::model;

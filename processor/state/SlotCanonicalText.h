@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "Parameters.h"
+#include "processor/Parameters.h"
 
 namespace kirva
 {

@@ -1,6 +1,6 @@
 #include "AudioEngine.h"
 
-#include "Parameters.h"
+#include "processor/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
