@@ -13,6 +13,11 @@
 #include "Parameters.h"
 #include "processor/presets/PresetStore.h"
 
+namespace kirva::test
+{
+    class ProcessorTestAccess;
+}
+
 //==============================================================================
 /**
     The processor the host creates for each instance of KIRVA.
@@ -347,43 +352,63 @@ private:
     void updateOutputMeters (const juce::AudioBuffer<float>&, int numChannels, int numSamples, double sampleRate) noexcept;
     void finishAudioCallback() noexcept;
 
-public:
-    /** Test hook: called with the size of every sub-block processBlock runs (function pointer
-        and context, so that setting it allocates nothing). Null, the default, costs one branch.
+    /** Called with the size of every sub-block processBlock runs (function pointer and context,
+        so that setting it allocates nothing). Null, the default, costs one branch.
     */
     using SubBlockObserver = void (*) (void* context, int subBlockSize);
-    void setSubBlockObserverForTesting (SubBlockObserver observer, void* context) noexcept;
+    void setSubBlockObserver (SubBlockObserver observer, void* context) noexcept;
 
-private:
     SubBlockObserver subBlockObserver = nullptr;
     void* subBlockObserverContext = nullptr;
 
-public:
     //==============================================================================
-    // Members, in declaration (and so reverse destruction) order. The editor reads those that
-    // are public; their meaning and units are fixed.
+    // Members, in declaration (and so reverse destruction) order. The editor reads the public
+    // ones directly on the message thread, without locks; their meaning and units are fixed.
+    // The rest are the processor's own.
     std::array<std::atomic<float>*, kirva::numParameters> rawParameterValues {};
     bool parametersValid = false;
     int preparedBlockSize = 0;
 
+public:
+    /** Meter positions 0..1, already on the meter curve. */
     std::atomic<float> inputMeterPosition { 0.0f }, outputMeterPosition { 0.0f };
+
+private:
     std::atomic<float> inputLevel { 0.0f }, outputLevel { 0.0f };
     std::atomic<double> lastAudioCallbackSeconds { 0.0 };
     double lastMeterDecaySeconds = 0.0;
 
     juce::SpinLock slotStateLock;
     juce::MemoryBlock slotStateA, slotStateB;
+
+public:
+    /** Slot A is the active slot (see getActiveSlot). */
     std::atomic<bool> isStateA { true };
+
+private:
     bool initialSlotCaptured = false;
     std::atomic<bool> isLoadingState { false };
+
+public:
+    /** Moves whenever a slot state or a preset replaces the parameter state. */
     std::atomic<int> stateChangeCounter { 0 };
 
+private:
     juce::SpinLock slotNameLock;
     juce::String slotPresetNames[2] { "Factory/Default", "Factory/Default" };
+
+public:
+    /** The editor's keyboard shortcuts are on; the editor toggles it, the host state keeps it. */
     std::atomic<bool> uiShortcutsEnabled { true };
+
+    /** Per slot: the baseline (normalised, tracked order), whether it differs from the live
+        values, and whether it has a baseline at all.
+    */
     std::atomic<float> slotBaselines[2][kirva::numTrackedParameters] {};
     std::atomic<bool> slotDirty[2] { false, false };
     std::atomic<bool> slotHasBaseline[2] { false, false };
+
+private:
     juce::RangedAudioParameter* trackedParameters[kirva::numTrackedParameters] {};
     juce::String trackedParameterIds[kirva::numTrackedParameters];
     std::atomic<juce::int64> trackingHoldOffUntilMs { 0 };
@@ -401,7 +426,6 @@ public:
     static constexpr int meterRateHz = 30;
     static constexpr int pollRateHz = 10;
 
-private:
     //==============================================================================
     // The audio path (prepared in prepareToPlay, run in processBlock).
     DriveStage driveStages[2];
@@ -439,6 +463,8 @@ public:
 
 private:
     bool isPrepared = false;
+
+    friend class kirva::test::ProcessorTestAccess;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkasKirvaAudioProcessor)
 };

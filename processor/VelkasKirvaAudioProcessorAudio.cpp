@@ -92,7 +92,7 @@ VelkasKirvaAudioProcessor::BlockParameters VelkasKirvaAudioProcessor::readBlockP
 }
 
 //==============================================================================
-void VelkasKirvaAudioProcessor::setSubBlockObserverForTesting (SubBlockObserver observer, void* context) noexcept
+void VelkasKirvaAudioProcessor::setSubBlockObserver (SubBlockObserver observer, void* context) noexcept
 {
     subBlockObserver = observer;
     subBlockObserverContext = context;

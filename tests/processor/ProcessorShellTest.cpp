@@ -2,6 +2,7 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "processor/dsp/LevelMeter.h"
+#include "ProcessorTestAccess.h"
 #include "TestHelpers.h"
 
 #include <thread>
@@ -20,6 +21,7 @@ namespace
     {
         TemporaryHome home;
         std::unique_ptr<VelkasKirvaAudioProcessor> processor = std::make_unique<VelkasKirvaAudioProcessor>();
+        ProcessorTestAccess access { *processor };
 
         void SetUp() override     { pumpMessagesFor (20); }     // let construction's own requests settle
     };
@@ -43,7 +45,7 @@ TEST_F (ProcessorShell, Identity)
     EXPECT_FALSE (processor->isMidiEffect());
     EXPECT_TRUE (processor->hasEditor());
     EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
-    EXPECT_TRUE (processor->parametersValid);
+    EXPECT_TRUE (access.parametersValid());
     EXPECT_EQ (processor->parameters.state.getType().toString(), "KIRVAParamsV1");
     EXPECT_EQ ((int) processor->parameters.state.getProperty ("filterOffSentinelsVersion"), 1);
     EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");
@@ -100,7 +102,7 @@ TEST_F (ProcessorShell, ReleaseDropsAPendingChangeMessage)
     processor->releaseResources();
     pumpMessagesFor (100);
     EXPECT_EQ (counter.count, 0);
-    EXPECT_FALSE (processor->changePending.load());
+    EXPECT_FALSE (access.isChangePending());
 
     // Notifications work again afterwards.
     processor->requestChangeNotification();
@@ -115,7 +117,7 @@ TEST_F (ProcessorShell, RequestsFromOtherThreadsArriveThroughThePoll)
     // Off the message thread a request only raises a flag (posting could allocate there); while
     // prepared, the timer's slow poll delivers it.
     processor->prepareToPlay (44100.0, 256);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == VelkasKirvaAudioProcessor::pollRateHz; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == ProcessorTestAccess::requestPollRateHz; }));
 
     ChangeCounter counter;
     processor->addChangeListener (&counter);
@@ -128,30 +130,29 @@ TEST_F (ProcessorShell, RequestsFromOtherThreadsArriveThroughThePoll)
     EXPECT_EQ (counter.count, 1);
 
     processor->releaseResources();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 0; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == 0; }, 1000));
     processor->removeChangeListener (&counter);
 }
 
 TEST_F (ProcessorShell, IdleProcessorNeverStartsItsTimer)
 {
     pumpMessagesFor (100);
-    EXPECT_EQ (processor->meterTimerRateHz, 0);
-    EXPECT_FALSE (processor->metersActive.load());
+    EXPECT_EQ (access.timerRateHz(), 0);
+    EXPECT_FALSE (access.metersActive());
 }
 
 TEST_F (ProcessorShell, ReleaseClearsTheMeters)
 {
-    processor->inputLevel = 0.5f;
-    processor->outputLevel = 0.5f;
+    access.setLevels (0.5f, 0.5f);
     processor->inputMeterPosition = 0.9f;
     processor->outputMeterPosition = 0.9f;
-    processor->metersActive = true;
+    access.setMetersActive (true);
 
     processor->releaseResources();
 
-    EXPECT_FALSE (processor->metersActive.load());
-    EXPECT_EQ (processor->inputLevel.load(), 0.0f);
-    EXPECT_EQ (processor->outputLevel.load(), 0.0f);
+    EXPECT_FALSE (access.metersActive());
+    EXPECT_EQ (access.inputLevel(), 0.0f);
+    EXPECT_EQ (access.outputLevel(), 0.0f);
     EXPECT_EQ (processor->inputMeterPosition.load(), 0.0f);
     EXPECT_EQ (processor->outputMeterPosition.load(), 0.0f);
 }
@@ -162,20 +163,21 @@ namespace
     /** Starts the meter timer with both levels at the given value and audio stopped long ago. */
     void startDecay (VelkasKirvaAudioProcessor& processor, ManualProcessorClock& clock, float level)
     {
-        processor.inputLevel = level;
-        processor.outputLevel = level;
-        processor.lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0 - 10.0;
-        processor.metersActive = true;
+        ProcessorTestAccess access (processor);
+        access.setLevels (level, level);
+        access.setLastAudioCallbackSeconds (clock.nowMilliseconds() / 1000.0 - 10.0);
+        access.setMetersActive (true);
         processor.requestMeterRefresh();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.meterTimerRateHz == 30; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == ProcessorTestAccess::meterRateHz; }));
     }
 
     /** Waits for the next timer tick to change the input level; returns the new level. */
     float levelAfterNextTick (VelkasKirvaAudioProcessor& processor)
     {
-        const auto before = processor.inputLevel.load();
-        pumpMessagesUntil ([&] { return processor.inputLevel.load() != before; }, 1000);
-        return processor.inputLevel.load();
+        const ProcessorTestAccess access (processor);
+        const auto before = access.inputLevel();
+        pumpMessagesUntil ([&] { return access.inputLevel() != before; }, 1000);
+        return access.inputLevel();
     }
 }
 
@@ -186,16 +188,16 @@ TEST_F (ProcessorShell, MetersDecayByElapsedTimeNotTicks)
 
     // The first tick after the start measures from the last decay time stamp.
     pumpMessagesFor (100);     // ticks with no time passing leave the level alone
-    const auto settled = processor->inputLevel.load();
+    const auto settled = access.inputLevel();
 
     clock.advanceMilliseconds (75.0);
     EXPECT_NEAR (levelAfterNextTick (*processor), settled * std::exp (-0.5f), 1.0e-5f);
 
     // However long the gap, one tick decays by at most one 0.15 s step.
-    const auto beforeGap = processor->inputLevel.load();
+    const auto beforeGap = access.inputLevel();
     clock.advanceMilliseconds (5000.0);
     EXPECT_NEAR (levelAfterNextTick (*processor), beforeGap * std::exp (-1.0f), 1.0e-5f);
-    EXPECT_NEAR (processor->inputMeterPosition.load(), kirva::meterPositionFromLevel (processor->inputLevel.load()), 1.0e-6f);
+    EXPECT_NEAR (processor->inputMeterPosition.load(), kirva::meterPositionFromLevel (access.inputLevel()), 1.0e-6f);
 }
 
 TEST_F (ProcessorShell, MetersReachZeroAndTheTimerStops)
@@ -204,16 +206,16 @@ TEST_F (ProcessorShell, MetersReachZeroAndTheTimerStops)
     startDecay (*processor, clock, 1.0e-4f);
 
     // 1e-4 falls below 1e-5 after three 0.15 s steps (e^-3 < 0.1).
-    for (int step = 0; step < 4 && processor->metersActive.load(); ++step)
+    for (int step = 0; step < 4 && access.metersActive(); ++step)
     {
         clock.advanceMilliseconds (150.0);
         levelAfterNextTick (*processor);
     }
 
-    EXPECT_FALSE (processor->metersActive.load());
-    EXPECT_EQ (processor->inputLevel.load(), 0.0f);
+    EXPECT_FALSE (access.metersActive());
+    EXPECT_EQ (access.inputLevel(), 0.0f);
     EXPECT_EQ (processor->outputMeterPosition.load(), 0.0f);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 0; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == 0; }));
 }
 
 TEST_F (ProcessorShell, TransportTimesOutWithoutAudio)
@@ -223,7 +225,7 @@ TEST_F (ProcessorShell, TransportTimesOutWithoutAudio)
     processor->hostIsPlaying = true;
 
     // Audio ended 0.1 s ago: still playing, and the meters are left to the audio thread.
-    processor->lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0 - 0.1;
+    access.setLastAudioCallbackSeconds (clock.nowMilliseconds() / 1000.0 - 0.1);
     pumpMessagesFor (100);
     EXPECT_TRUE (processor->hostIsPlaying.load());
 
@@ -235,12 +237,12 @@ TEST_F (ProcessorShell, AudioRunningLeavesTheMetersAlone)
 {
     ManualProcessorClock clock;
     startDecay (*processor, clock, 0.5f);
-    processor->lastAudioCallbackSeconds = clock.nowMilliseconds() / 1000.0;
+    access.setLastAudioCallbackSeconds (clock.nowMilliseconds() / 1000.0);
 
     clock.advanceMilliseconds (20.0);
     pumpMessagesFor (150);
-    EXPECT_EQ (processor->inputLevel.load(), 0.5f);
-    EXPECT_EQ (processor->meterTimerRateHz, 30);
+    EXPECT_EQ (access.inputLevel(), 0.5f);
+    EXPECT_EQ (access.timerRateHz(), ProcessorTestAccess::meterRateHz);
 }
 
 TEST (ProcessorLifetime, DestroyedUnderTheMessageManagerLockWithoutWaitingForTheMessageThread)
@@ -250,10 +252,11 @@ TEST (ProcessorLifetime, DestroyedUnderTheMessageManagerLockWithoutWaitingForThe
     // destructor has returned.
     TemporaryHome home;
     auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
-    processor->inputLevel = 1.0f;
-    processor->metersActive = true;
+    ProcessorTestAccess access (*processor);
+    access.setLevels (1.0f, 0.0f);
+    access.setMetersActive (true);
     processor->requestMeterRefresh();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 30; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == ProcessorTestAccess::meterRateHz; }));
 
     std::atomic<bool> done { false };
     std::atomic<double> destructionMs { -1.0 };
@@ -279,12 +282,12 @@ TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
     for (int round = 0; round < 20; ++round)
     {
         auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
-        processor->inputLevel = 1.0f;
-        processor->outputLevel = 1.0f;
-        processor->metersActive = true;
+        ProcessorTestAccess access (*processor);
+        access.setLevels (1.0f, 1.0f);
+        access.setMetersActive (true);
         processor->requestMeterRefresh();
         processor->requestChangeNotification();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return processor->meterTimerRateHz == 30; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == ProcessorTestAccess::meterRateHz; }));
 
         std::atomic<bool> done { false };
         std::thread destroyer ([&] { processor.reset(); done = true; });

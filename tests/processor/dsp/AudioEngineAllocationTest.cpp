@@ -64,7 +64,7 @@ TEST (AudioEngine, ProcessBlockNeverAllocates)
         // part of what is counted.
         fillWithSine (buffer, 44100.0, 220.0, 0.5f);
         rig.processor->processBlock (buffer, midi);
-        ASSERT_TRUE (rig.processor->metersActive.load());
+        ASSERT_TRUE (rig.access.metersActive());
 
         // Every kind of change between blocks: placement, mode, drive (new coefficients),
         // limiter modes, channel mode, filters, delay, polarity, mix, bypass, gains.
@@ -95,7 +95,7 @@ TEST (AudioEngine, ProcessBlockNeverAllocates)
             }
         }
 
-        rig.processor->isLoadingState = true;
+        rig.access.setLoadingState (true);
         {
             const CountedScope counting;
             rig.processor->processBlock (buffer, midi);

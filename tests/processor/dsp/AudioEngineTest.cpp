@@ -50,7 +50,7 @@ namespace
         engine.prepare (sampleRate, preparedBlockSize, rig.rawSettings());
 
         std::vector<int> sizes;
-        rig.processor->setSubBlockObserverForTesting ([] (void* context, int size) { static_cast<std::vector<int>*> (context)->push_back (size); }, &sizes);
+        rig.access.recordSubBlockSizes (&sizes);
 
         long long position = 0;
         Difference difference;
@@ -318,7 +318,7 @@ TEST (AudioEngine, SubBlockSizesFollowTheMovingRamps)
         rig.prepare (44100.0, 1000);
 
         std::vector<int> sizes;
-        rig.processor->setSubBlockObserverForTesting ([] (void* context, int size) { static_cast<std::vector<int>*> (context)->push_back (size); }, &sizes);
+        rig.access.recordSubBlockSizes (&sizes);
 
         c.change (rig);
         juce::AudioBuffer<float> buffer (2, 1000);
@@ -335,7 +335,7 @@ TEST (AudioEngine, SubBlocksNeverExceedThePreparedBlockSize)
     rig.prepare (44100.0, 20);
 
     std::vector<int> sizes;
-    rig.processor->setSubBlockObserverForTesting ([] (void* context, int size) { static_cast<std::vector<int>*> (context)->push_back (size); }, &sizes);
+    rig.access.recordSubBlockSizes (&sizes);
 
     juce::AudioBuffer<float> buffer (2, 50);     // a host that sends more than it announced
     buffer.clear();
@@ -352,7 +352,7 @@ TEST (AudioEngine, MonoDualMonoLetsTheChannelModeRampSettle)
     rig.prepare (44100.0, 512, 1);
 
     std::vector<int> sizes;
-    rig.processor->setSubBlockObserverForTesting ([] (void* context, int size) { static_cast<std::vector<int>*> (context)->push_back (size); }, &sizes);
+    rig.access.recordSubBlockSizes (&sizes);
 
     for (int block = 0; block < 10; ++block)
     {
@@ -438,7 +438,7 @@ TEST (AudioEngine, NonFiniteInputInEveryLanePositionBecomesZero)
                 for (int c = 0; c < 2; ++c)
                     ASSERT_EQ (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), 64 * sizeof (float)), 0);
 
-                ASSERT_EQ (withBad.processor->inputLevel.load(), withZero.processor->inputLevel.load());
+                ASSERT_EQ (withBad.access.inputLevel(), withZero.access.inputLevel());
             }
 }
 
@@ -507,7 +507,7 @@ TEST (AudioEngine, PassesThroughWhileAStateIsApplied)
     EngineRig rig;
     rig.set (ids::inputGain, -6.0f);
     rig.prepare (44100.0, 128);
-    rig.processor->isLoadingState = true;
+    rig.access.setLoadingState (true);
 
     juce::AudioBuffer<float> buffer (2, 128);
 
@@ -520,16 +520,16 @@ TEST (AudioEngine, PassesThroughWhileAStateIsApplied)
     expected.setSample (1, 5, 0.0f);
 
     std::vector<int> sizes;
-    rig.processor->setSubBlockObserverForTesting ([] (void* context, int size) { static_cast<std::vector<int>*> (context)->push_back (size); }, &sizes);
+    rig.access.recordSubBlockSizes (&sizes);
     rig.process (buffer);
 
     for (int c = 0; c < 2; ++c)
         ASSERT_EQ (std::memcmp (buffer.getReadPointer (c), expected.getReadPointer (c), 128 * sizeof (float)), 0);
 
     EXPECT_TRUE (sizes.empty());
-    EXPECT_NEAR (rig.processor->outputLevel.load(), expected.getMagnitude (0, 128), 1.0e-6f);
-    EXPECT_NEAR (rig.processor->inputLevel.load(), expected.getMagnitude (0, 128) * juce::Decibels::decibelsToGain (-6.0f), 1.0e-6f);
-    EXPECT_TRUE (rig.processor->metersActive.load());
+    EXPECT_NEAR (rig.access.outputLevel(), expected.getMagnitude (0, 128), 1.0e-6f);
+    EXPECT_NEAR (rig.access.inputLevel(), expected.getMagnitude (0, 128) * juce::Decibels::decibelsToGain (-6.0f), 1.0e-6f);
+    EXPECT_TRUE (rig.access.metersActive());
 }
 
 TEST (AudioEngine, MetersFollowTheBlockPeaks)
@@ -546,29 +546,29 @@ TEST (AudioEngine, MetersFollowTheBlockPeaks)
 
     // The input meter weighs the input peak with the gain read in this block.
     const auto gain = juce::Decibels::decibelsToGain (6.0f);
-    EXPECT_NEAR (rig.processor->inputLevel.load(), peak * gain, 1.0e-6f);
-    EXPECT_NEAR (rig.processor->outputLevel.load(), peak, 1.0e-6f);
+    EXPECT_NEAR (rig.access.inputLevel(), peak * gain, 1.0e-6f);
+    EXPECT_NEAR (rig.access.outputLevel(), peak, 1.0e-6f);
     EXPECT_NEAR (rig.processor->outputMeterPosition.load(), kirva::meterPositionFromLevel (peak), 1.0e-6f);
 
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     rig.process (silence);
 
-    EXPECT_NEAR (rig.processor->outputLevel.load(), peak * std::exp (-512.0 / 44100.0 / 0.1), 1.0e-6f);
+    EXPECT_NEAR (rig.access.outputLevel(), peak * std::exp (-512.0 / 44100.0 / 0.1), 1.0e-6f);
 }
 
 TEST (AudioEngine, MeterActivityWakesTheTimerOnce)
 {
     EngineRig rig;
     rig.prepare (44100.0, 256);
-    EXPECT_FALSE (rig.processor->metersActive.load());
+    EXPECT_FALSE (rig.access.metersActive());
 
     juce::AudioBuffer<float> buffer (2, 256);
     fillWithSine (buffer, 44100.0, 440.0, 0.25f);
     rig.process (buffer);
 
-    EXPECT_TRUE (rig.processor->metersActive.load());
-    EXPECT_TRUE (rig.processor->meterRefreshPending.load());
+    EXPECT_TRUE (rig.access.metersActive());
+    EXPECT_TRUE (rig.access.isMeterRefreshPending());
 }
 
 TEST (AudioEngine, BlocksWithoutSamplesOrChannelsStillStampTheTime)
@@ -581,7 +581,7 @@ TEST (AudioEngine, BlocksWithoutSamplesOrChannelsStillStampTheTime)
     juce::AudioBuffer<float> empty (2, 0);
     rig.process (empty);
 
-    EXPECT_DOUBLE_EQ (rig.processor->lastAudioCallbackSeconds.load(), 5.1);
+    EXPECT_DOUBLE_EQ (rig.access.lastAudioCallbackSeconds(), 5.1);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "EngineModel.h"
+#include "ProcessorTestAccess.h"
 #include "TestHelpers.h"
 
 #include <memory>
@@ -14,6 +15,7 @@ struct EngineRig
 {
     TemporaryHome home;
     std::unique_ptr<VelkasKirvaAudioProcessor> processor = std::make_unique<VelkasKirvaAudioProcessor>();
+    ProcessorTestAccess access { *processor };
 
     void prepare (double sampleRate, int blockSize, int numChannels = 2)
     {

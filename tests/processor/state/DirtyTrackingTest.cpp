@@ -83,7 +83,7 @@ TEST_F (DirtyTracking, ChangesWithinAHoldOffAreIgnored)
     clock.advanceMilliseconds (2);
     setPlain (*processor, ids::kirvaDrive, 8.0f);
     EXPECT_TRUE (processor->isSlotDirty (0));
-    EXPECT_EQ (processor->trackingHoldOffUntilMs.load(), 0) << "a deadline that has passed is cleared";
+    EXPECT_EQ (access.trackingHoldOffDeadline(), 0) << "a deadline that has passed is cleared";
 }
 
 TEST_F (DirtyTracking, ALaterHoldOffIsNeverShortened)
@@ -91,17 +91,17 @@ TEST_F (DirtyTracking, ALaterHoldOffIsNeverShortened)
     ManualProcessorClock clock (5000.0);
 
     EXPECT_EQ (processor->suppressTrackingFor (60), 0);
-    const auto deadline = processor->trackingHoldOffUntilMs.load();
+    const auto deadline = access.trackingHoldOffDeadline();
     EXPECT_EQ (deadline, 5060);
 
     EXPECT_EQ (processor->suppressTrackingFor (20), deadline);
-    EXPECT_EQ (processor->trackingHoldOffUntilMs.load(), deadline);
+    EXPECT_EQ (access.trackingHoldOffDeadline(), deadline);
     EXPECT_TRUE (processor->isTrackingSuppressed (deadline));
 
     // A hold-off of 0 ms holds nothing off.
-    processor->trackingHoldOffUntilMs = 0;
+    access.setTrackingHoldOffDeadline (0);
     processor->suppressTrackingFor (0);
-    EXPECT_FALSE (processor->isTrackingSuppressed (processor->trackingHoldOffUntilMs.load()));
+    EXPECT_FALSE (processor->isTrackingSuppressed (access.trackingHoldOffDeadline()));
     setPlain (*processor, ids::kirvaDrive, 9.0f);
     EXPECT_TRUE (processor->isSlotDirty (0));
 }

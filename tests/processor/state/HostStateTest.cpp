@@ -139,7 +139,7 @@ TEST_F (HostState, ARoundTripRestoresEverythingAndSavesTheSameBytes)
         EXPECT_TRUE (restored->slotHasBaseline[slot].load()) << slot;
     }
 
-    EXPECT_EQ (restored->slotStateA, processor->slotStateA);
+    EXPECT_EQ (ProcessorTestAccess (*restored).storedSlotState (0), access.storedSlotState (0));
     EXPECT_EQ (saveState (*restored), saved);
 
     // Slot A comes back as it was left.
@@ -276,7 +276,7 @@ TEST_F (HostState, SlotTextsOutsideTheLimitsLeaveTheirSlotEmpty)
         load (xml);
 
         // Slot A is named active: when it is left empty the load falls back to B.
-        EXPECT_EQ (processor->slotStateA.isEmpty(), ! c.kept);
+        EXPECT_EQ (access.storedSlotState (0).isEmpty(), ! c.kept);
         EXPECT_EQ (processor->isStateA.load(), c.kept);
         EXPECT_FLOAT_EQ (getPlain (*processor, ids::kirvaDrive), c.kept ? 3.0f : 8.0f);
     }
@@ -300,7 +300,7 @@ TEST_F (HostState, ASlotStateOfAnotherTypeFallsBackToTheOtherSlotAndLeavesItsSlo
 
         EXPECT_TRUE (processor->isStateA.load());
         EXPECT_FLOAT_EQ (getPlain (*processor, ids::kirvaDrive), 5.0f);
-        EXPECT_TRUE (processor->slotStateB.isEmpty());
+        EXPECT_TRUE (access.storedSlotState (1).isEmpty());
 
         // B, empty, starts again as a copy of the live values when it is switched to.
         processor->switchToSlotB();
@@ -362,14 +362,14 @@ TEST_F (HostState, OldFilterValuesAreMigratedOnlyWhenApplied)
         const auto counterBefore = processor->stateChangeCounter.load();
         load (xml);
         EXPECT_EQ (processor->stateChangeCounter.load(), counterBefore + 1) << "applied";
-        EXPECT_FALSE (processor->slotStateA.isEmpty());
+        EXPECT_FALSE (access.storedSlotState (0).isEmpty());
 
         EXPECT_TRUE (processor->parameters.state.hasProperty ("filterOffSentinelsVersion")) << "migrated or marked";
         EXPECT_EQ (getPlain (*processor, ids::hpfHz), 0.0f);
         EXPECT_EQ (getPlain (*processor, ids::lpfHz), 20001.0f);
 
         // The stored copy of the inactive slot keeps what it was given.
-        auto stored = slotStateXml (processor->slotStateB);
+        auto stored = slotStateXml (access.storedSlotState (1));
         ASSERT_NE (stored, nullptr);
         EXPECT_DOUBLE_EQ (findParam (*stored, ids::hpfHz)->getDoubleAttribute ("value"), c.hpf);
         EXPECT_EQ (stored->hasAttribute ("filterOffSentinelsVersion"), c.marker);

@@ -72,7 +72,7 @@ TEST_F (ProcessorFixture, CanonicalTextsEqualTheStringRuleAcrossEveryTrackedRang
 
     for (int i = 0; i < numTrackedParameters; ++i)
     {
-        auto* parameter = processor->trackedParameters[i];
+        auto* parameter = access.trackedParameter (i);
         ASSERT_NE (parameter, nullptr);
         const auto form = trackedCanonicalForms[(size_t) i];
         const auto& range = parameter->getNormalisableRange();

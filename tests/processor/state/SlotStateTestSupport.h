@@ -4,6 +4,7 @@
 
 #include "processor/Parameters.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
+#include "ProcessorTestAccess.h"
 #include "TestHelpers.h"
 
 #include <memory>
@@ -82,6 +83,7 @@ struct ProcessorFixture  : ::testing::Test
 {
     TemporaryHome home;
     std::unique_ptr<VelkasKirvaAudioProcessor> processor = std::make_unique<VelkasKirvaAudioProcessor>();
+    ProcessorTestAccess access { *processor };
 
     void SetUp() override     { pumpMessagesFor (10); }
 

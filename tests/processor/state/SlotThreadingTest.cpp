@@ -108,8 +108,8 @@ TEST (ThreadingSlots, AutomationSwitchesAndSavesRunTogether)
     const auto saved = saveState (*processor);
     auto restored = std::make_unique<VelkasKirvaAudioProcessor>();
     loadState (*restored, saved);
-    EXPECT_FALSE (restored->slotStateA.isEmpty());
-    EXPECT_FALSE (restored->slotStateB.isEmpty());
+    EXPECT_FALSE (ProcessorTestAccess (*restored).storedSlotState (0).isEmpty());
+    EXPECT_FALSE (ProcessorTestAccess (*restored).storedSlotState (1).isEmpty());
     pumpMessagesFor (10);
 }
 

@@ -72,8 +72,8 @@ TEST_F (Slots, SwitchingToTheActiveSlotChangesNothing)
 
     EXPECT_TRUE (processor->isStateA.load());
     EXPECT_EQ (processor->stateChangeCounter.load(), counter);
-    EXPECT_TRUE (processor->slotStateA.isEmpty()) << "nothing was captured";
-    EXPECT_TRUE (processor->slotStateB.isEmpty());
+    EXPECT_TRUE (access.storedSlotState (0).isEmpty()) << "nothing was captured";
+    EXPECT_TRUE (access.storedSlotState (1).isEmpty());
 }
 
 TEST_F (Slots, BypassIsKeptByEveryOperation)
@@ -105,7 +105,7 @@ TEST_F (Slots, BypassIsKeptByEveryOperation)
 
         // Saved slot states never carry the bypass.
         processor->switchToSlotB();
-        auto stored = slotStateXml (processor->slotStateA);
+        auto stored = slotStateXml (access.storedSlotState (0));
         EXPECT_EQ (findParam (*stored, ids::bypassOn), nullptr);
         processor->switchToSlotA();
     }
@@ -114,7 +114,7 @@ TEST_F (Slots, BypassIsKeptByEveryOperation)
 TEST_F (Slots, CopySlotClampsIndicesAndCopiesNameFlagsAndBaseline)
 {
     EXPECT_TRUE (processor->copySlot (0, 0));
-    EXPECT_TRUE (processor->slotStateB.isEmpty());
+    EXPECT_TRUE (access.storedSlotState (1).isEmpty());
 
     processor->setSlotPresetName (0, "User/Lead");
     setPlain (*processor, ids::kirvaDrive, 9.0f);
@@ -157,7 +157,7 @@ TEST_F (Slots, CopyToTheOtherSlotTakesTheLastValue)
     setPlain (*processor, ids::outputGain, -12.5f);
     EXPECT_TRUE (processor->copyActiveSlotToOther());
 
-    auto copied = slotStateXml (processor->slotStateB);
+    auto copied = slotStateXml (access.storedSlotState (1));
     ASSERT_NE (copied, nullptr);
     EXPECT_FLOAT_EQ ((float) findParam (*copied, ids::outputGain)->getDoubleAttribute ("value"), -12.5f);
 }
@@ -233,7 +233,7 @@ TEST_F (Slots, SlotStatesThatCannotBeAppliedAreRefused)
         EXPECT_FALSE (processor->setSlotState (0, *block));
         EXPECT_FALSE (processor->setSlotState (1, *block));
         EXPECT_FLOAT_EQ (getPlain (*processor, ids::kirvaDrive), 3.0f);
-        EXPECT_TRUE (processor->slotStateB.isEmpty());
+        EXPECT_TRUE (access.storedSlotState (1).isEmpty());
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F (Slots, PastingAnOldStateMigratesItsFilterValuesWhenApplied)
 
     // Stored in the inactive slot it keeps its old values ...
     ASSERT_TRUE (processor->setSlotState (1, oldState));
-    auto stored = slotStateXml (processor->slotStateB);
+    auto stored = slotStateXml (access.storedSlotState (1));
     EXPECT_EQ (paramValueText (*stored, ids::hpfHz), juce::String ("10.0"));
     EXPECT_FALSE (stored->hasAttribute ("filterOffSentinelsVersion"));
 
@@ -292,7 +292,7 @@ TEST_F (Slots, PresetLoadCallbacksHoldTrackingOffAndTakeABaseline)
     processor->markSlotPresetLoaded (0, "  User/Loaded ");
     EXPECT_EQ (names (0), "User/Loaded");
     EXPECT_FALSE (processor->isSlotDirty (0));
-    EXPECT_EQ (processor->trackingHoldOffUntilMs.load(), 0);
+    EXPECT_EQ (access.trackingHoldOffDeadline(), 0);
     EXPECT_EQ (processor->stateChangeCounter.load(), counter);
 
     setPlain (*processor, ids::kirvaDrive, 2.0f);
