@@ -33,14 +33,81 @@ namespace
         return true;
     }
 
-    /** Counts element nesting on the raw text. Comments, CDATA sections, processing instructions
-        and quoted attribute values are skipped, so nothing in them can lower the count.
+    bool isReferenceNameCharacter (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == '.' || c == ':';
+    }
+
+    /** The length of the reference that starts with the "&" at index, up to and including its
+        ";", or 0 when it is none of "&name;", "&#digits;" (at most 12 digits) or "&#xhex;" (at
+        most 8 digits) naming a character up to U+10FFFF.
+
+        The framework's parser reads a reference to the next ";" wherever that is, and a numeric
+        one over any character up to its digit limit: a malformed reference would carry it past
+        a closing quote or into a comment, where this scan no longer sees what it parses.
     */
-    bool nestingWithinBound (const juce::String& document)
+    size_t referenceLength (const char* text, size_t length, size_t index)
+    {
+        auto i = index + 1;
+
+        if (i < length && text[i] == '#')
+        {
+            ++i;
+            const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
+            const size_t maximumDigits = hex ? 8 : 12;
+            i += hex ? 1 : 0;
+
+            juce::uint64 codePoint = 0;
+            size_t digits = 0;
+
+            for (; i < length && digits <= maximumDigits; ++i, ++digits)
+            {
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i])
+                                       : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+
+                if (digit < 0)
+                    break;
+
+                codePoint = juce::jmin ((juce::uint64) 0x110000, codePoint * (hex ? 16u : 10u) + (juce::uint64) digit);
+            }
+
+            if (digits == 0 || digits > maximumDigits || codePoint > 0x10ffff || i >= length || text[i] != ';')
+                return 0;
+
+            return i + 1 - index;
+        }
+
+        while (i < length && isReferenceNameCharacter (text[i]))
+            ++i;
+
+        if (i == index + 1 || i >= length || text[i] != ';')
+            return 0;
+
+        return i + 1 - index;
+    }
+
+    /** Checks the raw text for every shape the framework's parser or the value-tree conversion
+        cannot handle in time or safely, in one pass over it. Comments, CDATA sections,
+        processing instructions and quoted attribute values are skipped, so nothing in them can
+        lower a count.
+
+        Costs that grow faster than the text, and what bounds each:
+        - The framework looks attributes up by walking a list, and the guard's own checks read
+          them by index, so an element costs the square of its attribute count:
+          maximumXmlAttributesPerElement.
+        - Every element and attribute name goes into the framework's process-wide string pool,
+          a sorted array that each new name is inserted into: maximumXmlElements and
+          maximumXmlAttributes bound the names one document can add.
+        - The parser appends each reference in an attribute value to the value read so far,
+          copying it: maximumXmlValueReferences in all, each in a value of at most
+          maximumReferencingValueBytes.
+    */
+    bool shapeWithinBounds (const juce::String& document)
     {
         const auto* text = document.toRawUTF8();
         const auto length = std::strlen (text);
-        int depth = 0;
+        int depth = 0, elements = 0, attributes = 0, valueReferences = 0;
         size_t i = 0;
         bool unterminated = false, seenElement = false;
 
@@ -54,6 +121,17 @@ namespace
 
         while (i < length)
         {
+            if (text[i] == '&')
+            {
+                const auto reference = referenceLength (text, length, i);
+
+                if (reference == 0)
+                    return false;
+
+                i += reference;
+                continue;
+            }
+
             if (text[i] != '<')
             {
                 ++i;
@@ -84,9 +162,14 @@ namespace
                 seenElement = true;
             }
 
+            if (++elements > maximumXmlElements)
+                return false;
+
             ++i;
             char quote = 0;
-            bool selfClosing = false, closed = false;
+            size_t valueStart = 0;
+            int elementAttributes = 0;
+            bool selfClosing = false, closed = false, valueHasReference = false;
 
             while (i < length)
             {
@@ -99,12 +182,35 @@ namespace
                     if (c == '<')
                         return false;
 
+                    if (c == '&')
+                    {
+                        const auto reference = referenceLength (text, length, i);
+
+                        if (reference == 0 || ++valueReferences > maximumXmlValueReferences)
+                            return false;
+
+                        valueHasReference = true;
+                        i += reference;
+                        continue;
+                    }
+
                     if (c == quote)
+                    {
                         quote = 0;
+
+                        if (valueHasReference && i - valueStart > (size_t) maximumReferencingValueBytes)
+                            return false;
+                    }
                 }
                 else if (c == '"' || c == '\'')
                 {
+                    // Each quoted value is one attribute to the parser.
+                    if (++elementAttributes > maximumXmlAttributesPerElement || ++attributes > maximumXmlAttributes)
+                        return false;
+
                     quote = c;
+                    valueStart = i + 1;
+                    valueHasReference = false;
                 }
                 else if (c == '>')
                 {
@@ -208,7 +314,7 @@ bool isSafeXmlText (const juce::String& text)
     if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
         return false;
 
-    return nestingWithinBound (text);
+    return shapeWithinBounds (text);
 }
 
 void dropBase64Attributes (juce::XmlElement& element)

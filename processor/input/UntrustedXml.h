@@ -19,11 +19,32 @@ namespace kirva
       loop forever on one), and so is malformed UTF-8 (walking it can read past the text);
     - so is a processing instruction after the root element has begun (the parser can loop
       forever on one inside an element) and a raw "<" inside an attribute value;
+    - so is an "&" that does not begin a well-formed reference ("&name;", "&#digits;" or
+      "&#xhex;" naming a character up to U+10FFFF): the parser reads a malformed one past the
+      end of its value or into a comment;
     - attributes whose name begins with "base64:" are dropped from the parsed tree;
     - the framework's number reading overflows an int on an exponent of many digits, so the
       parameter values (every "value" attribute) have such exponents bounded.
+
+    Reading must also take time in proportion to the text, so the shapes whose cost in the
+    framework grows faster than their size are bounded, far above anything KIRVA writes (its
+    largest element, the host state's root, has 13 attributes; its largest document, a
+    parameter state, 15 elements and 29 attributes; a slot name of 1024 characters, each
+    written as a reference, makes a value of at most about 10 KiB):
+    - an element has at most maximumXmlAttributesPerElement attributes (the framework finds an
+      attribute by walking a list of them);
+    - a document has at most maximumXmlElements elements and maximumXmlAttributes attributes
+      (every name goes into the framework's process-wide string pool, a sorted array);
+    - attribute values hold at most maximumXmlValueReferences references in all, and a value
+      that holds one is at most maximumReferencingValueBytes long (the parser copies the value
+      read so far for each reference).
 */
 inline constexpr int maximumXmlDepth = 32;
+inline constexpr int maximumXmlAttributesPerElement = 256;
+inline constexpr int maximumXmlElements = 1024;
+inline constexpr int maximumXmlAttributes = 4096;
+inline constexpr int maximumXmlValueReferences = 8192;
+inline constexpr int maximumReferencingValueBytes = 16 * 1024;
 
 /** True when the bytes are well-formed UTF-8. */
 bool isValidUtf8 (const void* data, size_t sizeInBytes);
@@ -34,7 +55,8 @@ bool isValidUtf8 (const void* data, size_t sizeInBytes);
 juce::String decodeUntrustedText (const void* data, size_t sizeInBytes);
 
 /** True when the text is well-formed UTF-8, declares no DOCTYPE or entity, ends no tag, comment
-    or attribute value early, and nests at most maximumXmlDepth deep.
+    or attribute value early, writes every reference well formed, nests at most maximumXmlDepth
+    deep and stays within the bounds on attributes, elements and references above.
 */
 bool isSafeXmlText (const juce::String& text);
 
