@@ -261,7 +261,8 @@ SaveResult PresetStore::savePreset (const juce::File& target)
     if (xml == nullptr)
         return SaveResult::failure (SaveResult::serialiseFailed, "Could not serialise preset state.");
 
-    juce::TemporaryFile temporary (target);
+    // The temporary file is deleted when this goes, whatever happens below.
+    const juce::TemporaryFile temporary (target, makeTemporaryFileFor (target));
 
     {
         juce::FileOutputStream stream (temporary.getFile(), fileBufferSize);
@@ -371,17 +372,12 @@ juce::String PresetStore::sanitisePresetName (const juce::String& typedName)
     return cleaned;
 }
 
-bool PresetStore::isInterruptedSaveLeftover (const juce::File& file)
+juce::File PresetStore::makeTemporaryFileFor (const juce::File& target)
 {
-    if (! file.getFileExtension().equalsIgnoreCase (presetExtension))
-        return false;
+    const auto folder = target.getParentDirectory().getChildFile (temporaryFolderName);
 
-    const auto name = file.getFileNameWithoutExtension();
-    const auto marker = name.lastIndexOf ("_temp");
+    // A failure shows when the file cannot be opened for writing.
+    folder.createDirectory();
 
-    if (marker < 0)
-        return false;
-
-    const auto suffix = name.substring (marker + 5);
-    return suffix.isNotEmpty() && suffix.length() <= 12 && suffix.containsOnly ("0123456789abcdef");
+    return folder.getNonexistentChildFile (juce::Uuid().toString(), ".tmp", false);
 }

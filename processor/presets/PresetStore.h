@@ -84,10 +84,15 @@ public:
     /** True when the file lies inside the presets folder (at any depth). */
     bool isInsidePresetsFolder (const juce::File& file) const;
 
-    /** True for the temporary file an interrupted save leaves beside its target
-        ("<name>_temp<hex>.tarv"): such files are no presets and are not listed.
+    /** A new, unused file for writing the target's next content before it replaces the target.
+
+        It lies in a hidden folder beside the target (created here when needed), so that the
+        replacement is a rename within one folder's file system; its name ends in ".tmp" and
+        not in the preset extension, so neither a preset list nor a preset name can ever reach
+        it, and an interrupted save leaves nothing that looks like a preset. The name is short
+        whatever the target's, so any name that fits the file system can be saved.
     */
-    static bool isInterruptedSaveLeftover (const juce::File& file);
+    static juce::File makeTemporaryFileFor (const juce::File& target);
 
     //==============================================================================
     /** Reads a preset file (at most maximumPresetFileSize bytes) and returns its state tree
@@ -104,6 +109,9 @@ public:
     static constexpr const char* userFolderName = "User";
     static constexpr const char* presetExtension = ".tarv";
     static constexpr const char* fallbackPresetName = "Factory/Default";
+
+    /** The hidden folder, beside each file written, that holds the writes in progress. */
+    static constexpr const char* temporaryFolderName = ".Tarvio-saving";
 
     /** The largest preset file that is read; the shipped ones are under 1 KiB. */
     static constexpr juce::int64 maximumPresetFileSize = 64 * 1024;

@@ -43,8 +43,9 @@ namespace
         return {};
     }
 
-    /** Creates the parent folder when needed, then writes through a temporary file beside the
-        target and moves it into place. The temporary file is gone afterwards in every case.
+    /** Creates the parent folder when needed, then writes through a temporary file in the
+        store's hidden folder beside the target and moves it into place. The temporary file is
+        gone afterwards in every case.
     */
     bool writeThroughTemporaryFile (const juce::File& target, const void* data, size_t size)
     {
@@ -56,7 +57,7 @@ namespace
         if (! parent.hasWriteAccess())
             return false;
 
-        juce::TemporaryFile temporary (target);
+        const juce::TemporaryFile temporary (target, PresetStore::makeTemporaryFileFor (target));
 
         {
             juce::FileOutputStream stream (temporary.getFile(), fileBufferSize);

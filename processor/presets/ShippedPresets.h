@@ -57,7 +57,8 @@ void installFactoryDefaults (PresetStore& store);
 SyncReport syncShippedPresets (const juce::File& presetsRoot, const juce::Array<ShippedPreset>& shipped);
 
 /**
-    Writes the bytes to a temporary file beside the target and then moves it over the target.
+    Writes the bytes to a temporary file beside the target (PresetStore::makeTemporaryFileFor)
+    and then moves it over the target.
     True only when the target afterwards is a file of exactly size bytes. A failure leaves the
     old target as it was and no temporary file behind.
 */

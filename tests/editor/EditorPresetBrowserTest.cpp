@@ -2,6 +2,7 @@
 
 #include "PresetScenarioSupport.h"
 
+#include <iterator>
 #include <unistd.h>
 
 using namespace kirva::test;
@@ -223,15 +224,117 @@ TEST (EditorPresetBrowser, TheDeleteRowIsDisabledOnAFactoryPreset)
     EXPECT_EQ (scene.currentName(), "Factory/Default");
 }
 
-TEST (EditorPresetList, ScanSkipsLeftoversAndFollowsNoLinkCycles)
+TEST (EditorPresetBrowser, EveryNameTheSaveDialogAcceptsIsListedShownAndSteppedTo)
+{
+    juce::String longestFitting;   // 62 four-byte characters: with ".tarv", 253 bytes of a 255-byte limit
+
+    for (int i = 0; i < 62; ++i)
+        longestFitting << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
+
+    const juce::String names[] {
+        "Bass_temp1", "Kick_temp2", "Pad_tempbad", "Lead_temp0", "x_temp0123456789ab",   // the framework's temporary names
+        ".hidden",
+        PresetStore::temporaryFolderName,                                                  // the hidden folder's own name
+        juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9"), // Ünïcödé
+        juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),          // 日本語
+        longestFitting,
+    };
+
+    PresetScene scene;
+    auto& editor = scene.editor();
+
+    for (const auto& name : names)
+    {
+        ASSERT_EQ (PresetStore::sanitisePresetName (name), name);   // the dialog takes it as typed
+        juce::String savedName;
+        ASSERT_EQ (scene.store().saveUserPreset (name, savedName).code, 0) << name;
+    }
+
+    // The list model.
+    editor.refreshPresetList();
+    juce::StringArray userIds;
+
+    for (const auto& record : editor.presetList)
+        if (! record.isFactory)
+            userIds.add (record.id);
+
+    EXPECT_EQ (userIds.size(), (int) std::size (names));
+
+    for (const auto& name : names)
+        EXPECT_TRUE (userIds.contains ("User/" + name)) << name;
+
+    // The pop-up, opened by a click: a row under USER for each, showing the name.
+    auto* popup = scene.openPopup();
+    ASSERT_NE (popup, nullptr);
+    const auto userHeader = scene.rowIndexOf ("USER");
+    ASSERT_GE (userHeader, 0);
+
+    for (const auto& name : names)
+    {
+        const auto row = scene.rowIndexOf ("User/" + name);
+        ASSERT_GT (row, userHeader) << name;
+        EXPECT_EQ (popup->visibleRows[(size_t) row].kind, PresetListEntry::preset) << name;
+        EXPECT_EQ (popup->visibleRows[(size_t) row].label, name) << name;
+    }
+
+    popup->listBox.scrollToEnsureRowIsOnscreen ((int) popup->visibleRows.size() - 1);
+    scene.screenshot ("preset-popup-user-names");
+
+    scene.clickRow ("User/Bass_temp1");
+    EXPECT_EQ (scene.currentName(), "User/Bass_temp1");
+    EXPECT_EQ (shownPresetName (editor), "Bass_temp1");
+
+    // ">" from the first preset visits every one of them, each shown by its name, and wraps.
+    editor.loadPresetEntry (editor.presetList.front().id);
+    juce::StringArray visited;
+
+    for (size_t i = 0; i < editor.presetList.size(); ++i)
+    {
+        scene.clickButton (editor.nextPresetButton);
+        const auto current = scene.currentName();
+        visited.add (current);
+
+        if (current.startsWith ("User/"))
+        {
+            EXPECT_EQ (shownPresetName (editor), current.fromFirstOccurrenceOf ("/", false, false)) << current;
+        }
+    }
+
+    EXPECT_EQ (visited[visited.size() - 1], editor.presetList.front().id);
+
+    for (const auto& name : names)
+        EXPECT_TRUE (visited.contains ("User/" + name)) << name;
+
+    // "<" from the first wraps round to the last, a user preset.
+    scene.clickButton (editor.prevPresetButton);
+    EXPECT_EQ (scene.currentName(), editor.presetList.back().id);
+    EXPECT_TRUE (userIds.contains (scene.currentName()));
+}
+
+TEST (EditorPresetList, ScanListsEveryPresetFileNoTemporaryFileAndFollowsNoLinkCycles)
 {
     PresetScene scene;
     scene.saveUserPreset ("Mine");
     const auto user = scene.store().userFolder;
+    const auto mine = user.getChildFile ("Mine.tarv");
 
+    // A save of Mine interrupted half-way (another instance's, or one cut short by a crash),
+    // and likewise an interrupted install and marker write.
+    const juce::String halfWritten ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KIRVAParamsV1");
+    const juce::File inProgress[] { PresetStore::makeTemporaryFileFor (mine),
+                                    PresetStore::makeTemporaryFileFor (scene.store().factoryFolder.getChildFile ("Default.tarv")),
+                                    PresetStore::makeTemporaryFileFor (scene.store().presetsRoot.getChildFile ("marker.txt")) };
+
+    for (const auto& file : inProgress)
+        ASSERT_TRUE (file.replaceWithText (halfWritten));
+
+    // The leftover of an earlier build's save is a preset file like any other.
     user.getChildFile ("Mine_temp1a2b3c4d.tarv").replaceWithText ("<KIRVAParamsV1/>");
     user.getChildFile ("Sub/Deeper.tarv").create();
     ASSERT_EQ (::symlink (user.getFullPathName().toRawUTF8(), user.getChildFile ("Sub/Loop").getFullPathName().toRawUTF8()), 0);
+
+    // Saving the same preset again while the other save's file is still there.
+    scene.saveUserPreset ("Mine");
 
     auto& editor = scene.editor();
     editor.refreshPresetList();
@@ -242,5 +345,9 @@ TEST (EditorPresetList, ScanSkipsLeftoversAndFollowsNoLinkCycles)
         if (! record.isFactory)
             userIds.add (record.id);
 
-    EXPECT_EQ (userIds.joinIntoString ("|"), "User/Mine|User/Sub/Deeper");
+    EXPECT_EQ (userIds.joinIntoString ("|"), "User/Mine|User/Mine_temp1a2b3c4d|User/Sub/Deeper");
+    EXPECT_EQ (editor.presetList.size(), 13u);
+
+    for (const auto& file : inProgress)
+        EXPECT_EQ (file.loadFileAsString(), halfWritten);
 }

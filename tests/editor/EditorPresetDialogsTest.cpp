@@ -171,15 +171,11 @@ TEST (EditorPresetDialogs, WriteFailuresAreReportedInWords)
           },
           "Preset Folder Error / The preset folder could not be created. / OK" },
         { "code-4",
-          [] (PresetScene&)
+          [] (PresetScene& s)
           {
-              // The target's name fits the file system; its temporary file's longer one does not.
-              juce::String name;
-
-              for (int i = 0; i < 62; ++i)
-                  name << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
-
-              return name;
+              // A file where the hidden folder for writes in progress should be.
+              s.store().userFolder.getChildFile (PresetStore::temporaryFolderName).replaceWithText ("in the way");
+              return juce::String ("Anything");
           },
           "Temporary File Error / A temporary preset file could not be created. / OK" },
         { "code-6",

@@ -79,8 +79,8 @@ void VelkasKirvaAudioProcessorEditor::listPresetIds (const juce::File& root, con
     if (root.getFullPathName().isEmpty() || ! root.isDirectory())
         return;
 
-    // A link that leads back up the tree is not followed twice; the temporary files that an
-    // interrupted save leaves behind are no presets.
+    // A link that leads back up the tree is not followed twice. Every preset file is listed,
+    // whatever its name: the store's temporary files never end in the preset extension.
     const auto files = root.findChildFiles (juce::File::findFiles, true, juce::String ("*") + PresetStore::presetExtension,
                                             juce::File::FollowSymlinks::noCycles);
 
@@ -88,9 +88,6 @@ void VelkasKirvaAudioProcessorEditor::listPresetIds (const juce::File& root, con
 
     for (const auto& file : files)
     {
-        if (PresetStore::isInterruptedSaveLeftover (file))
-            continue;
-
         auto id = file.getRelativePathFrom (base).replaceCharacter ('\\', '/');
         const auto extension = id.lastIndexOf (PresetStore::presetExtension);
 

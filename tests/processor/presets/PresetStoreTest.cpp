@@ -81,9 +81,16 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
 
+        /** Files a write in progress leaves: anything in the store's hidden folders for them. */
         juce::Array<juce::File> temporaryFiles() const
         {
-            return root.findChildFiles (juce::File::findFiles, true, "*_temp*");
+            juce::Array<juce::File> found;
+
+            for (const auto& file : root.findChildFiles (juce::File::findFiles, true))
+                if (file.getParentDirectory().getFileName() == PresetStore::temporaryFolderName)
+                    found.add (file);
+
+            return found;
         }
     };
 }
@@ -329,28 +336,113 @@ TEST_F (PresetStoreFixture, SaveUserPresetWritesAndOverwrites)
     EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
+TEST_F (PresetStoreFixture, EveryNameTheDialogAcceptsIsSavedAndLoadedUnderThatName)
+{
+    juce::String longestFitting;   // 62 four-byte characters: with ".tarv", 253 bytes of a 255-byte limit
+
+    for (int i = 0; i < 62; ++i)
+        longestFitting << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
+
+    const juce::String names[] {
+        "Bass_temp1", "Kick_temp2", "Pad_tempbad", "Lead_temp0", "x_temp0123456789ab",   // the framework's temporary names
+        ".hidden",
+        PresetStore::temporaryFolderName,                                                  // the hidden folder's own name
+        juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9"), // Ünïcödé
+        juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),          // 日本語
+        longestFitting,
+    };
+
+    juce::StringArray expectedFiles;
+
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_EQ (PresetStore::sanitisePresetName (name), name);   // the dialog takes it as typed
+
+        juce::String savedName;
+        ASSERT_EQ (store->saveUserPreset (name, savedName).code, 0);
+        EXPECT_EQ (savedName, "User/" + name);
+
+        const auto file = user.getChildFile (name + ".tarv");
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (store->getPresetFile (savedName), file);
+        EXPECT_EQ (store->relativePresetName (file), savedName);
+        expectedFiles.add (file.getFileName());
+
+        clearRecords();
+        store->loadPreset (store->getPresetFile (savedName));
+        EXPECT_EQ (loadedNames, juce::StringArray (savedName));
+    }
+
+    // The User folder holds the presets and nothing else that could pass for one.
+    juce::StringArray presetFiles;
+
+    for (const auto& file : user.findChildFiles (juce::File::findFiles, true, "*.tarv"))
+        presetFiles.add (file.getFileName());
+
+    presetFiles.sort (false);
+    expectedFiles.sort (false);
+    EXPECT_EQ (presetFiles, expectedFiles);
+    EXPECT_TRUE (temporaryFiles().isEmpty());
+}
+
+TEST_F (PresetStoreFixture, LeftoversOfInterruptedSavesNeverBreakASave)
+{
+    const auto target = user.getChildFile ("Mine.tarv");
+
+    // The temporary file of a save lies in the hidden folder beside its target, is new, and
+    // cannot pass for a preset.
+    const auto inProgress = PresetStore::makeTemporaryFileFor (target);
+    EXPECT_EQ (inProgress.getParentDirectory(), user.getChildFile (PresetStore::temporaryFolderName));
+    EXPECT_TRUE (inProgress.getParentDirectory().isDirectory());
+    EXPECT_FALSE (inProgress.exists());
+    EXPECT_TRUE (inProgress.hasFileExtension (".tmp"));
+
+    // One save interrupted half-way, and the leftover of an earlier build's save beside the target.
+    const juce::String halfWritten ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><KIRVAParamsV1 filterOff");
+    writeText (inProgress, halfWritten);
+    const auto olderLeftover = user.getChildFile ("Mine_temp1a2b3c4d.tarv");
+    writeText (olderLeftover, presetText ("", "2.0"));
+
+    EXPECT_NE (PresetStore::makeTemporaryFileFor (target), inProgress);
+
+    setPlainValue (kirva::ids::kirvaDrive, 6.5f);
+    juce::String savedName;
+    ASSERT_EQ (store->saveUserPreset ("Mine", savedName).code, 0);
+    ASSERT_EQ (store->saveUserPreset ("Mine", savedName).code, 0);
+
+    // Files the store did not write in this save are left as they are.
+    EXPECT_EQ (inProgress.loadFileAsString(), halfWritten);
+    EXPECT_EQ (olderLeftover.loadFileAsString(), presetText ("", "2.0"));
+
+    setPlainValue (kirva::ids::kirvaDrive, 1.0f);
+    store->loadPreset (target);
+    EXPECT_NEAR (plainValue (kirva::ids::kirvaDrive), 6.5f, 1.0e-5f);
+
+    // An earlier build's leftover is a preset file like any other.
+    clearRecords();
+    store->loadPreset (olderLeftover);
+    EXPECT_EQ (loadedNames, juce::StringArray ("User/Mine_temp1a2b3c4d"));
+    EXPECT_NEAR (plainValue (kirva::ids::kirvaDrive), 2.0f, 1.0e-5f);
+}
+
 TEST_F (PresetStoreFixture, SaveFailuresLeaveTheOldFileAndNoTemporaryFile)
 {
     juce::String savedName;
 
-    // 4: the target's name fits the file system, its temporary file's longer name does not.
-    juce::String emojiName;
+    // 4: a file where the hidden folder for writes in progress should be.
+    const auto oldTarget = user.getChildFile ("Old.tarv");
+    writeText (oldTarget, "old bytes");
+    const auto blockedTemporaries = user.getChildFile (PresetStore::temporaryFolderName);
+    writeText (blockedTemporaries, "in the way");
 
-    for (int i = 0; i < 62; ++i)
-        emojiName << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
-
-    const auto emojiTarget = user.getChildFile (emojiName + ".tarv");
-    {
-        juce::FileOutputStream stream (emojiTarget);
-        ASSERT_TRUE (stream.openedOk());
-        stream << "old bytes";
-    }
-
-    auto result = store->saveUserPreset (emojiName, savedName);
+    auto result = store->saveUserPreset ("Old", savedName);
     EXPECT_EQ (result.code, 4);
     EXPECT_EQ (result.message, "Failed to open temporary preset file.");
     EXPECT_TRUE (savedName.isEmpty());
-    EXPECT_EQ (emojiTarget.loadFileAsString(), "old bytes");
+    EXPECT_EQ (oldTarget.loadFileAsString(), "old bytes");
+    EXPECT_EQ (blockedTemporaries.loadFileAsString(), "in the way");
+    ASSERT_TRUE (blockedTemporaries.deleteFile());
 
     // 6: a folder at the target cannot be replaced by the file.
     const auto folderTarget = user.getChildFile ("Taken.tarv");
@@ -439,19 +531,4 @@ TEST (PresetNames, Sanitise)
         emoji << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
 
     EXPECT_EQ (PresetStore::sanitisePresetName (emoji).length(), 64);
-}
-
-TEST (PresetNames, InterruptedSaveLeftovers)
-{
-    const std::pair<const char*, bool> cases[] {
-        { "/p/User/My Preset_temp1a2b3c4d.tarv", true },
-        { "/p/User/My Preset_tempffffffff.TARV", true },
-        { "/p/User/My Preset.tarv", false },
-        { "/p/User/My_temp Preset.tarv", false },
-        { "/p/User/Warm_temperature.tarv", false },
-        { "/p/User/My Preset_temp1a2b3c4d.txt", false },
-    };
-
-    for (const auto& [path, leftover] : cases)
-        EXPECT_EQ (PresetStore::isInterruptedSaveLeftover (juce::File (path)), leftover) << path;
 }

@@ -55,10 +55,18 @@ namespace
         return text;
     }
 
-    /** Files an interrupted or failed write would leave: "<name>_temp<hex>.<ext>". */
+    /** Files an interrupted or failed write would leave: anything in the store's hidden
+        folders for writes in progress, or the framework's own "<name>_temp<hex>" files.
+    */
     juce::Array<juce::File> temporaryFilesBelow (const juce::File& folder)
     {
-        return folder.findChildFiles (juce::File::findFiles, true, "*_temp*");
+        juce::Array<juce::File> found;
+
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, true))
+            if (file.getParentDirectory().getFileName() == PresetStore::temporaryFolderName || file.getFileName().contains ("_temp"))
+                found.add (file);
+
+        return found;
     }
 
     /** A fresh home and presets folder; the process-wide installation starts as not done. */
@@ -351,9 +359,17 @@ TEST_F (ShippedPresets, AtomicWriteReplacesOrLeavesTheTargetAsItWas)
     EXPECT_FALSE (kirva::writeFileAtomically (folderTarget, bytes, 10));
     EXPECT_TRUE (folderTarget.isDirectory());
 
-    // A name too long for the file system: its temporary file cannot even be made.
+    // A name too long for the file system: the temporary file is written, the target cannot be.
     const auto tooLong = root.getChildFile (juce::String::repeatedString ("x", 300) + ".bin");
     EXPECT_FALSE (kirva::writeFileAtomically (tooLong, bytes, 10));
+
+    // A file where the hidden folder for writes in progress should be: nothing can be written,
+    // and the old target stays.
+    const auto blockedTemporaries = target.getSiblingFile (PresetStore::temporaryFolderName);
+    ASSERT_TRUE (blockedTemporaries.deleteRecursively());
+    writeText (blockedTemporaries, "in the way");
+    EXPECT_FALSE (kirva::writeFileAtomically (target, bytes, 10));
+    EXPECT_EQ (blockedTemporaries.loadFileAsString(), "in the way");
 
     EXPECT_TRUE (contentOf (target) == juce::MemoryBlock (bytes, 4));
     EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
