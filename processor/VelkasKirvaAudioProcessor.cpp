@@ -139,6 +139,9 @@ bool VelkasKirvaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layou
 
 void VelkasKirvaAudioProcessor::releaseResources()
 {
+    // Cleared first: a request made from here on posts, and is then either dropped below with
+    // the other pending work or delivered, never left behind a flag that nothing polls.
+    isPrepared.store (false);
     pollingForRequests.store (false);
     cancelPendingUpdate();
     changePending.store (false);
@@ -150,8 +153,6 @@ void VelkasKirvaAudioProcessor::releaseResources()
     outputLevel.store (0.0f, std::memory_order_relaxed);
     inputMeterPosition.store (0.0f, std::memory_order_relaxed);
     outputMeterPosition.store (0.0f, std::memory_order_relaxed);
-
-    isPrepared = false;
 }
 
 //==============================================================================
@@ -160,8 +161,11 @@ void VelkasKirvaAudioProcessor::requestChangeNotification()
     if (! haveMessageManager())
         return;
 
-    if (! changePending.exchange (true))
-        wakeMessageThread();
+    // The asynchronous update coalesces the posts of one burst into one change message, so a
+    // request that may post always does: a flag raised earlier by a request nobody delivered
+    // yet never swallows this one.
+    changePending.store (true);
+    wakeMessageThread();
 }
 
 void VelkasKirvaAudioProcessor::requestMeterRefresh()
@@ -174,7 +178,9 @@ void VelkasKirvaAudioProcessor::requestMeterRefresh()
 
 void VelkasKirvaAudioProcessor::wakeMessageThread()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // The audio thread runs only while prepared. Before the first prepare and after a release,
+    // a request from another thread (a host restoring state on its loading thread) may post.
+    if (juce::MessageManager::existsAndIsCurrentThread() || ! isPrepared.load())
         triggerAsyncUpdate();
 }
 

@@ -221,7 +221,9 @@ private:
     */
     void applyMeterTimerRate();
 
-    /** Posts the asynchronous update on the message thread; elsewhere leaves it to the poll. */
+    /** Posts the asynchronous update unless this may be the audio thread (any other thread while
+        prepared); a request left unposted is delivered by the poll.
+    */
     void wakeMessageThread();
 
     /** Delivers the pending change message and meter refresh. Message thread. */
@@ -418,9 +420,10 @@ private:
     std::atomic<bool> metersActive { false };
     int meterTimerRateHz = 0;
 
-    /** Requests made off the message thread (the audio thread above all) only raise flags: posting
-        a message there can lock and allocate inside the framework's message queue. While prepared,
-        the timer polls those flags at pollRateHz when the meters do not need it faster.
+    /** While prepared, requests made off the message thread only raise flags, since the audio
+        thread may be the one asking and posting a message can lock and allocate inside the
+        framework's message queue; the timer polls those flags at pollRateHz when the meters do
+        not need it faster. Without a prepare there is no audio thread, and requests post.
     */
     std::atomic<bool> pollingForRequests { false };
     static constexpr int meterRateHz = 30;
@@ -462,7 +465,8 @@ public:
     std::atomic<bool> hostIsPlaying { false };
 
 private:
-    bool isPrepared = false;
+    /** prepareToPlay has completed and releaseResources has not run since. Read on any thread. */
+    std::atomic<bool> isPrepared { false };
 
     friend class kirva::test::ProcessorTestAccess;
 

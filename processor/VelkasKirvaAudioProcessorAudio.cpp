@@ -101,7 +101,7 @@ void VelkasKirvaAudioProcessor::setSubBlockObserver (SubBlockObserver observer, 
 //==============================================================================
 void VelkasKirvaAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
-    isPrepared = false;
+    isPrepared.store (false);
 
     const auto sampleRate = kirva::engineSampleRate (newSampleRate);
     const auto hostBlockSize = maximumExpectedSamplesPerBlock > 0 ? maximumExpectedSamplesPerBlock : 64;
@@ -159,7 +159,7 @@ void VelkasKirvaAudioProcessor::prepareToPlay (double newSampleRate, int maximum
     delayRamp.setCurrentAndTargetValue (juce::jlimit (0.0f, (float) maxDelaySamples,
                                                       params.delayMilliseconds * 0.001f * (float) sampleRate));
 
-    isPrepared = true;
+    isPrepared.store (true);
     startRequestPoll();
 }
 
@@ -253,7 +253,7 @@ void VelkasKirvaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
     if (numSamples >= 1 && numChannels >= 1)
     {
-        if (! parametersValid || ! isPrepared)
+        if (! parametersValid || ! isPrepared.load (std::memory_order_relaxed))
         {
             kirva::zeroNonFiniteSamples (buffer, numChannels, numSamples);
         }

@@ -59,6 +59,9 @@ public:
     bool isChangePending() const noexcept                    { return processor.changePending.load(); }
     bool isMeterRefreshPending() const noexcept              { return processor.meterRefreshPending.load(); }
 
+    /** A message is on its way to the message thread to deliver pending requests. */
+    bool isUpdatePosted() const noexcept                     { return processor.isUpdatePending(); }
+
     /** The timer's current rate: the meter rate, the slow poll for requests, or 0 while stopped. */
     int timerRateHz() const noexcept                         { return processor.meterTimerRateHz; }
     static constexpr int meterRateHz = VelkasKirvaAudioProcessor::meterRateHz;

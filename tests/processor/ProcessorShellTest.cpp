@@ -124,6 +124,7 @@ TEST_F (ProcessorShell, RequestsFromOtherThreadsArriveThroughThePoll)
 
     std::thread other ([&] { processor->requestChangeNotification(); processor->requestChangeNotification(); });
     other.join();
+    EXPECT_FALSE (access.isUpdatePosted()) << "a thread that may be the audio thread posted";
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > 0; }, 1000));
     pumpMessagesFor (150);
@@ -131,6 +132,55 @@ TEST_F (ProcessorShell, RequestsFromOtherThreadsArriveThroughThePoll)
 
     processor->releaseResources();
     EXPECT_TRUE (pumpMessagesUntil ([&] { return access.timerRateHz() == 0; }, 1000));
+    processor->removeChangeListener (&counter);
+}
+
+using ThreadingChangeNotification = ProcessorShell;
+
+TEST_F (ThreadingChangeNotification, AnUnpreparedProcessorDeliversEveryBurstWhicheverThreadAsks)
+{
+    // A host that restores a project on its loading thread before audio starts (and again after
+    // it stopped), then requests on the message thread: each burst gives one change message.
+    ChangeCounter counter;
+    processor->addChangeListener (&counter);
+
+    auto expectOneMessagePerBurst = [&]
+    {
+        const auto before = counter.count;
+
+        std::thread loader ([&] { processor->requestChangeNotification(); processor->requestChangeNotification(); });
+        loader.join();
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count > before; }, 1000)) << "the loading thread's request was lost";
+        pumpMessagesFor (100);
+        EXPECT_EQ (counter.count, before + 1);
+
+        for (int burst = 1; burst <= 2; ++burst)
+        {
+            processor->requestChangeNotification();
+            processor->requestChangeNotification();
+            pumpMessagesFor (100);
+            EXPECT_EQ (counter.count, before + 1 + burst) << "message-thread burst " << burst;
+        }
+
+        EXPECT_FALSE (access.isChangePending());
+    };
+
+    {
+        SCOPED_TRACE ("never prepared");
+        expectOneMessagePerBurst();
+        EXPECT_EQ (access.timerRateHz(), 0) << "an unprepared processor runs no timer";
+    }
+
+    processor->prepareToPlay (44100.0, 256);
+    pumpMessagesFor (20);
+    processor->releaseResources();
+    pumpMessagesFor (20);
+
+    {
+        SCOPED_TRACE ("released");
+        expectOneMessagePerBurst();
+    }
+
     processor->removeChangeListener (&counter);
 }
 
