@@ -5,7 +5,9 @@
 #include "ShippedPresets.h"
 #include "processor/input/UntrustedXml.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -319,8 +321,12 @@ juce::String PresetStore::sanitisePresetName (const juce::String& typedName)
     if (text.endsWithIgnoreCase (presetExtension))
         text = text.dropLastCharacters ((int) std::strlen (presetExtension)).trim();
 
+    // Built in a buffer and trimmed there: a string appended to, or cut, one character at a time
+    // is copied each time, which made a pasted name of many thousand characters take seconds.
+    // Every blank in the buffer is a space.
     static const juce::String forbiddenCharacters ("/\\:*?\"<>|");
-    juce::String cleaned;
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve ((size_t) text.length() + 1);
     bool lastWasSpace = false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -333,20 +339,24 @@ juce::String PresetStore::sanitisePresetName (const juce::String& typedName)
         if (juce::CharacterFunctions::isWhitespace (c))
         {
             if (! lastWasSpace)
-                cleaned << ' ';
+                characters.push_back (' ');
 
             lastWasSpace = true;
             continue;
         }
 
-        cleaned << juce::String::charToString (c);
+        characters.push_back (c);
         lastWasSpace = false;
     }
 
-    cleaned = cleaned.trim();
+    while (! characters.empty() && (characters.back() == '.' || characters.back() == ' '))
+        characters.pop_back();
 
-    while (cleaned.endsWithChar ('.') || cleaned.endsWithChar (' '))
-        cleaned = cleaned.dropLastCharacters (1).trimEnd();
+    const auto firstKept = std::find_if (characters.begin(), characters.end(), [] (auto c) { return c != ' '; });
+    characters.erase (characters.begin(), firstKept);
+    characters.push_back (0);
+
+    auto cleaned = juce::String (juce::CharPointer_UTF32 (characters.data()));
 
     auto isUnusable = [] (const juce::String& s) { return s.isEmpty() || s == "." || s == ".."; };
 

@@ -5,6 +5,8 @@
 
 #include <BinaryData.h>
 
+#include <string>
+
 namespace kirva
 {
 std::atomic<bool> factoryDefaultsInstalled { false };
@@ -13,6 +15,7 @@ namespace
 {
     constexpr int fileBufferSize = 32768;
     constexpr const char* presetExtension = ".tarv";
+    constexpr int maximumMarkerPathLength = 1024;
 
     struct EmbeddedBlock
     {
@@ -152,15 +155,18 @@ juce::Array<ShippedPreset> makeFactoryPresetList()
 
 juce::String normaliseRelativePath (const juce::String& path)
 {
-    auto text = path.trim().replaceCharacter ('\\', '/');
+    const auto text = path.trim().replaceCharacter ('\\', '/');
 
-    while (text.startsWithChar ('/'))
-        text = text.substring (1);
+    // One pass over the UTF-8 bytes ("/" is never part of a longer sequence): removing the
+    // separators one substring or replace at a time cost the square of their number.
+    std::string result;
+    result.reserve (text.getNumBytesAsUTF8());
 
-    while (text.contains ("//"))
-        text = text.replace ("//", "/");
+    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
+        if (*p != '/' || (! result.empty() && result.back() != '/'))
+            result += *p;
 
-    return text;
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 bool isValidShippedPath (const juce::String& normalisedPath)
@@ -310,8 +316,10 @@ SyncReport syncShippedPresets (const juce::File& presetsRoot, const juce::Array<
         const auto path = normaliseRelativePath (line);
 
         // A marker is outside input like any file in the user's folder: only lines that name a
-        // shipped location can delete anything.
-        if (! isValidShippedPath (path) || path.startsWithChar ('.') || path.startsWithChar ('~'))
+        // shipped location can delete anything. None is near maximumMarkerPathLength long, and
+        // the framework's path parsing costs the square of a path's "." parts.
+        if (path.length() > maximumMarkerPathLength || ! isValidShippedPath (path)
+            || path.startsWithChar ('.') || path.startsWithChar ('~'))
             continue;
 
         if (currentlyShipped.contains (path, false))
