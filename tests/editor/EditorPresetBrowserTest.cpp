@@ -232,11 +232,11 @@ TEST (EditorPresetBrowser, EveryNameTheSaveDialogAcceptsIsListedShownAndSteppedT
         longestFitting << juce::String (juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"));
 
     const juce::String names[] {
-        "Bass_temp1", "Kick_temp2", "Pad_tempbad", "Lead_temp0", "x_temp0123456789ab",   // the framework's temporary names
-        ".hidden",
-        PresetStore::temporaryFolderName,                                                  // the hidden folder's own name
-        juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9"), // Ünïcödé
-        juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),          // 日本語
+        "Bass_temp1", "Kick_temp2", "Pad_tempbad", "Lead_temp0", "x_temp0123456789ab",      // shaped like the framework's temporary files
+        ".hidden",                                                                          // a hidden file: the dialog keeps a leading dot
+        PresetStore::temporaryFolderName,                                                   // the hidden folder's own name
+        juce::CharPointer_UTF8 ("\xc3\x9c" "n" "\xc3\xaf" "c" "\xc3\xb6" "d" "\xc3\xa9"),   // Ünïcödé
+        juce::CharPointer_UTF8 ("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"),                    // 日本語
         longestFitting,
     };
 
