@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <BinaryData.h>
 
 #include "ui/kit/Fonts.h"
 #include "ui/kit/TarvGlobalLNF.h"
@@ -33,6 +34,24 @@ TEST (Fonts, MakersCarryTheirTypefaceAndHeight)
 
     // The embedded face draws: a string has a real width.
     EXPECT_GT (regular.getStringWidthFloat ("KIRVA"), 20.0f);
+}
+
+TEST (Fonts, OnlyTheFallbackMakerLooksUpOtherFontsForMissingGlyphs)
+{
+    const auto medium = getMontserratMediumTypeface();
+    const auto bytes = embeddedFontDataFor (medium.get());
+    EXPECT_EQ (bytes.data, static_cast<const void*> (BinaryData::MontserratMedium_ttf));
+    EXPECT_EQ (bytes.size, (size_t) BinaryData::MontserratMedium_ttfSize);
+    EXPECT_EQ (embeddedFontDataFor (getJostBlackTypeface().get()).data, static_cast<const void*> (BinaryData::JostBlack_ttf));
+    EXPECT_EQ (embeddedFontDataFor (juce::Font (12.0f).getTypefacePtr().get()).data, nullptr);
+    EXPECT_EQ (embeddedFontDataFor (nullptr).size, 0u);
+
+   #if JUCE_MAJOR_VERSION >= 8
+    EXPECT_TRUE (makeRegularFontWithFallback (17.0f).getFallbackEnabled());
+    EXPECT_FALSE (makeRegularFont (17.0f).getFallbackEnabled());
+    EXPECT_FALSE (makeBoldFont (17.0f).getFallbackEnabled());
+    EXPECT_FALSE (makeJostFont (17.0f).getFallbackEnabled());
+   #endif
 }
 
 TEST (Fonts, TypefaceRuleByFamilyName)

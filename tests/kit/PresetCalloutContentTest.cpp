@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "ui/kit/Fonts.h"
 #include "ui/kit/PresetCalloutContent.h"
 
 using namespace kirva::test;
@@ -167,6 +168,66 @@ TEST (PresetCalloutContent, WithoutACurrentPresetNothingIsSelected)
     Calls calls;
     auto content = calls.makeContent (typicalRows ("User/Gone"), true, nullptr);
     EXPECT_EQ (content->listBox.getNumSelectedRows(), 0);
+}
+
+TEST (PresetCalloutContent, LatinRowsLookExactlyAsWithThePlainFont)
+{
+    // The rows' font has glyph fallback; text its face draws by itself must not move a pixel.
+    auto rows = typicalRows ("User/Gone");
+    rows.insert (rows.end() - 3, presetRow ("User", "A preset name far too long to fit into one row of the pop-up"));
+    rows.insert (rows.end() - 3, presetRow ("User", juce::String (juce::CharPointer_UTF8 (u8"Ünïcödé Çrème"))));
+
+    Calls calls;
+    auto content = calls.makeContent (std::move (rows), true, nullptr);
+    constexpr int width = 390, height = 28;
+
+    const auto paintRow = [&] (int row)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        content->paintListBoxItem (row, g, width, height, false);
+        return image;
+    };
+
+    const auto plainText = [&] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.setFont (makeRegularFont (17.0f));
+        g.drawText (text, 10, 0, width - 20, height, juce::Justification::centredLeft, true);
+        return image;
+    };
+
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                    return false;
+
+        return true;
+    };
+
+    int compared = 0;
+
+    for (size_t i = 0; i < content->visibleRows.size(); ++i)
+    {
+        const auto& entry = content->visibleRows[i];
+        juce::String text;
+
+        if (entry.kind == PresetListEntry::preset)
+            text = "       " + entry.label;
+        else if (entry.kind == PresetListEntry::saveAction)
+            text = "Save Preset";
+        else
+            continue;
+
+        EXPECT_TRUE (samePixels (paintRow ((int) i), plainText (text))) << text;
+        ++compared;
+    }
+
+    EXPECT_EQ (compared, 16);
 }
 
 //==============================================================================

@@ -7,8 +7,19 @@
 
     JUCE 7 has no font options object: a font carries its typeface directly, and it keeps that
     typeface through withHeight() but drops it when its style flags change afterwards. It has no
-    per-font fallback switch either: a typeface made from memory draws its own glyphs only.
+    per-font fallback switch either: a typeface made from memory draws its own glyphs only, and a
+    character it lacks comes out as its missing-glyph box. On Linux the kit makes up for that
+    itself (FallbackTextPainter), looking up system faces through fontconfig; JUCE 8 has the
+    switch and does the lookup in the framework.
 */
+
+/** 1 where the kit draws missing glyphs with system faces itself (JUCE 7 on Linux), else 0. */
+#if JUCE_MAJOR_VERSION < 8 && JUCE_LINUX
+ #define KIRVA_KIT_FONT_FALLBACK 1
+#else
+ #define KIRVA_KIT_FONT_FALLBACK 0
+#endif
+
 namespace kirva::fontcompat
 {
 /** Makes a typeface from font-file bytes held in memory; null when they cannot be read. */
@@ -30,5 +41,20 @@ inline juce::Font fontWithTypeface (const juce::Typeface::Ptr& typeface, float h
         return juce::Font (height);
 
     return juce::Font (typeface).withHeight (height);
+}
+
+/**
+    The font with the framework's glyph fallback switched on or off. JUCE 7 has no such switch:
+    there the font comes back unchanged, and text that wants fallback is drawn through
+    FallbackTextPainter.
+*/
+inline juce::Font withFallbackEnabled (juce::Font font, bool enabled)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    font.setFallbackEnabled (enabled);
+   #else
+    juce::ignoreUnused (enabled);
+   #endif
+    return font;
 }
 } // namespace kirva::fontcompat

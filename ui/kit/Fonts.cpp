@@ -55,24 +55,29 @@ const juce::String& jostFamily()
 juce::Font makeRegularFont (float height)
 {
     preloadTypefaces();
-    return kirva::fontcompat::fontWithTypeface (getMontserratMediumTypeface(), height);
+    return kirva::fontcompat::withFallbackEnabled (
+        kirva::fontcompat::fontWithTypeface (getMontserratMediumTypeface(), height), false);
 }
 
 juce::Font makeRegularFontWithFallback (float height)
 {
-    return makeRegularFont (height);
+    preloadTypefaces();
+    return kirva::fontcompat::withFallbackEnabled (
+        kirva::fontcompat::fontWithTypeface (getMontserratMediumTypeface(), height), true);
 }
 
 juce::Font makeBoldFont (float height)
 {
     preloadTypefaces();
-    return kirva::fontcompat::fontWithTypeface (getMontserratBoldTypeface(), height);
+    return kirva::fontcompat::withFallbackEnabled (
+        kirva::fontcompat::fontWithTypeface (getMontserratBoldTypeface(), height), false);
 }
 
 juce::Font makeJostFont (float height)
 {
     preloadTypefaces();
-    return kirva::fontcompat::fontWithTypeface (getJostBlackTypeface(), height);
+    return kirva::fontcompat::withFallbackEnabled (
+        kirva::fontcompat::fontWithTypeface (getJostBlackTypeface(), height), false);
 }
 
 juce::Font defaultLabelFont()
@@ -100,4 +105,24 @@ juce::Typeface::Ptr typefaceForFont (const juce::Font& font)
         return getJostBlackTypeface();
 
     return getMontserratMediumTypeface();
+}
+
+EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface)
+{
+    if (typeface == nullptr)
+        return {};
+
+    if (typeface == getMontserratMediumTypeface().get())
+        return { BinaryData::MontserratMedium_ttf, (size_t) BinaryData::MontserratMedium_ttfSize };
+
+    if (typeface == getMontserratBoldTypeface().get())
+        return { BinaryData::MontserratBold_ttf, (size_t) BinaryData::MontserratBold_ttfSize };
+
+    if (typeface == getMontserratLightTypeface().get())
+        return { BinaryData::MontserratLight_ttf, (size_t) BinaryData::MontserratLight_ttfSize };
+
+    if (typeface == getJostBlackTypeface().get())
+        return { BinaryData::JostBlack_ttf, (size_t) BinaryData::JostBlack_ttfSize };
+
+    return {};
 }

@@ -26,7 +26,13 @@ const juce::String& jostFamily();
 /** Montserrat Medium of the given height (the default sans-serif font if it is missing). */
 juce::Font makeRegularFont (float height);
 
-/** As makeRegularFont; the framework looks up no other fonts for missing glyphs either way. */
+/**
+    Montserrat Medium with glyph fallback: characters the face lacks (Greek, CJK, Hebrew and so
+    on) are drawn with an installed face that has them. The plain makers have no fallback.
+
+    On JUCE 8 the font carries the framework's fallback switch. JUCE 7 has none: there, draw text
+    of this font through FallbackTextPainter, which does the lookup itself.
+*/
 juce::Font makeRegularFontWithFallback (float height);
 
 /** Montserrat Bold of the given height. */
@@ -45,3 +51,13 @@ juce::Font defaultLabelFont();
     "jost" gets Jost Black; anything else gets Montserrat Medium.
 */
 juce::Typeface::Ptr typefaceForFont (const juce::Font& font);
+
+/** The font-file bytes compiled into the module behind an embedded typeface. */
+struct EmbeddedFontData
+{
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+/** The bytes one of the four embedded typefaces was made from; empty for any other typeface. */
+EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface);

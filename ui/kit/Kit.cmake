@@ -19,6 +19,9 @@ target_sources (KIRVA PRIVATE
     ui/kit/KitClock.cpp
     ui/kit/RaisedPanel.cpp
     ui/kit/Fonts.cpp
+    ui/kit/FontFileTypeface.cpp
+    ui/kit/FallbackFaceFinder.cpp
+    ui/kit/FallbackTextPainter.cpp
     ui/kit/TarvGlobalLNF.cpp
     ui/kit/TransparentCalloutLookAndFeel.cpp
 
@@ -38,3 +41,11 @@ target_sources (KIRVA PRIVATE
     ui/kit/ToggleImageButton.cpp
     ui/kit/TarvioPanelToggleHitboxButton.cpp
     ui/kit/TarvioHitboxLNF.cpp)
+
+# JUCE 7 has no glyph fallback of its own: on Linux the kit finds faces for missing characters
+# through fontconfig and reads them with FreeType (JUCE 8 links both for its own fallback).
+if (JUCE_VERSION VERSION_LESS 8 AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_package (PkgConfig REQUIRED)
+    pkg_check_modules (KIRVA_FONT_FALLBACK REQUIRED IMPORTED_TARGET fontconfig freetype2)
+    target_link_libraries (KIRVA PRIVATE PkgConfig::KIRVA_FONT_FALLBACK)
+endif()

@@ -1,5 +1,6 @@
 #include "PresetCalloutContent.h"
 
+#include "FallbackTextPainter.h"
 #include "Fonts.h"
 #include "Palette.h"
 #include "RaisedPanel.h"
@@ -16,6 +17,13 @@ namespace
     constexpr float rowPillCornerSize = 12.0f;
     constexpr float presetFontHeight = 17.0f;
     constexpr float folderFontHeight = 18.0f;
+
+    /** One line of a row in the current font (the font with fallback), left-aligned, with an
+        ellipsis when it is too long. */
+    void drawRowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
+    {
+        kirva::FallbackTextPainter::drawText (g, text, area, juce::Justification::centredLeft, true);
+    }
 }
 
 //==============================================================================
@@ -157,13 +165,11 @@ void PresetCalloutContent::paintListBoxItem (int row, juce::Graphics& g, int wid
                 const auto tickWidth = juce::jmin (textWidth, 16);
                 drawTickIcon (g, 12.0f, 6.0f, (float) juce::jmax (0, tickWidth - 4), (float) juce::jmax (0, height - 12));
                 g.setColour (rowTextColour);
-                g.drawText ("  " + entry.label, tickWidth + 10, 0, textWidth - tickWidth, rowAreaHeight,
-                            juce::Justification::centredLeft, true);
+                drawRowText (g, "  " + entry.label, { tickWidth + 10, 0, textWidth - tickWidth, rowAreaHeight });
             }
             else
             {
-                g.drawText ("       " + entry.label, 10, 0, textWidth, rowAreaHeight,
-                            juce::Justification::centredLeft, true);
+                drawRowText (g, "       " + entry.label, { 10, 0, textWidth, rowAreaHeight });
             }
             break;
         }
@@ -179,7 +185,7 @@ void PresetCalloutContent::paintListBoxItem (int row, juce::Graphics& g, int wid
         case PresetListEntry::saveAction:
         {
             g.setFont (makeRegularFontWithFallback (presetFontHeight));
-            g.drawText ("Save Preset", 10, 0, textWidth, rowAreaHeight, juce::Justification::centredLeft, true);
+            drawRowText (g, "Save Preset", { 10, 0, textWidth, rowAreaHeight });
             break;
         }
 
@@ -187,7 +193,7 @@ void PresetCalloutContent::paintListBoxItem (int row, juce::Graphics& g, int wid
         {
             g.setFont (makeRegularFontWithFallback (presetFontHeight));
             g.setColour (canDelete ? rowTextColour : Palette::ink);
-            g.drawText ("Delete Current Preset", 10, 0, textWidth, rowAreaHeight, juce::Justification::centredLeft, true);
+            drawRowText (g, "Delete Current Preset", { 10, 0, textWidth, rowAreaHeight });
             break;
         }
 
