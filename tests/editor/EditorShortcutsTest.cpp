@@ -283,7 +283,7 @@ TEST (EditorShortcuts, TheButtonFollowsAHostRestoreWhileTheEditorIsOpen)
     EXPECT_NE (editor.shortcutsButton.customBackground, juce::Colour (0xffd368ac));
 }
 
-TEST (EditorShortcuts, TypingIntoThePresetNameFieldIsNeverAShortcut)
+TEST (EditorShortcuts, LettersTypedIntoThePresetNameFieldAreNeverShortcuts)
 {
     ShortcutScene scene;
     auto& editor = scene.editor();
@@ -306,20 +306,48 @@ TEST (EditorShortcuts, TypingIntoThePresetNameFieldIsNeverAShortcut)
 
     findField (editor);
     ASSERT_NE (field, nullptr);
-
-    field->grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([field] { return field->hasKeyboardFocus (true); }));
     field->setText ({}, juce::dontSendNotification);
+    settle();     // the field passes a new text through its value asynchronously
 
-    for (const auto& key : { juce::KeyPress ('a', {}, 'a'), juce::KeyPress ('b', {}, 'b'), juce::KeyPress ('i', {}, 'i') })
-        pressKey (scene.h, key);
+    // The ways the focus comes to the field: the user gives it, the editor's refresh loop
+    // restores the stacking order while the field has it, or the editor had taken it and the
+    // restore hands it back to the dialog.
+    struct Case
+    {
+        const char* what;
+        std::function<void()> focusTheField;
+    };
 
-    EXPECT_EQ (field->getText(), "abi");
-    EXPECT_TRUE (scene.processor().isStateA.load());
-    EXPECT_LT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
-    EXPECT_FALSE (editor.advancedPanel.isVisible());
+    const Case cases[] {
+        { "the field takes the focus",   [&] { field->grabKeyboardFocus(); } },
+        { "the stacking order restored", [&] { editor.updateZOrder(); } },
+        { "the editor had the focus",    [&] { editor.grabKeyboardFocus(); pumpMessagesFor (20); editor.updateZOrder(); } },
+    };
 
-    // Even a key the field leaves alone is not taken as a shortcut while the field has focus.
+    const juce::KeyPress letters[] { juce::KeyPress ('i', {}, 'i'), juce::KeyPress ('A', shift, 'A'), juce::KeyPress ('b', {}, 'b'),
+                                     juce::KeyPress ('c', {}, 'c'), juce::KeyPress ('M', shift, 'M'), juce::KeyPress ('p', {}, 'p') };
+
+    const Snapshot before (scene);
+    juce::String typed;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.focusTheField();
+        ASSERT_TRUE (pumpMessagesUntil ([field] { return field->hasKeyboardFocus (false); }));
+
+        for (const auto& key : letters)
+        {
+            pressKey (scene.h, key);
+            typed << juce::String::charToString (key.getTextCharacter());
+        }
+
+        settle();
+        EXPECT_EQ (field->getText(), typed);
+        EXPECT_TRUE (Snapshot (scene) == before) << "a letter acted as a shortcut";
+    }
+
+    // A key that reaches the editor while the field has the focus is refused as well.
     EXPECT_FALSE (editor.infoKeyListener->keyPressed (juce::KeyPress ('m', {}, 'm'), field));
 }
 

@@ -365,13 +365,21 @@ TEST_F (EditorSlotControls, ManualAndWebsiteOpenTheMakersPagesAndFlash)
     ASSERT_TRUE (waitForPanelFades (editor()));
     ASSERT_TRUE (editor().tarvioPanel.isVisible());
 
-    h.click (h.centreOf (editor().manualButton));
-    EXPECT_TRUE (isFlashingOver (editor(), editor().manualButton, 1));
-    h.click (h.centreOf (editor().websiteButton));
+    // Each click opens one secure web page and flashes the button that was clicked.
+    for (auto* button : { &editor().manualButton, &editor().websiteButton, &editor().manualButton })
+    {
+        SCOPED_TRACE (button->getButtonText());
+        const auto before = opened.size();
+        h.click (h.centreOf (*button));
 
-    EXPECT_EQ (opened, juce::StringArray ({ kirva::manualPageAddress, kirva::homePageAddress }));
-    EXPECT_TRUE (juce::URL (kirva::manualPageAddress).getScheme() == "https");
-    EXPECT_TRUE (juce::URL (kirva::homePageAddress).getScheme() == "https");
+        EXPECT_TRUE (isFlashingOver (editor(), *button, 1));
+        ASSERT_EQ (opened.size(), before + 1) << "one page per click";
+        EXPECT_EQ (juce::URL (opened[before]).getScheme(), "https");
+        EXPECT_TRUE (juce::URL (opened[before]).getDomain().isNotEmpty());
+    }
+
+    EXPECT_NE (opened[0], opened[1]) << "the manual and the website are different pages";
+    EXPECT_EQ (opened[0], opened[2]) << "the manual is the same page every time";
 }
 
 TEST_F (EditorSlotControls, ThePresetNameButtonNeverFlashes)

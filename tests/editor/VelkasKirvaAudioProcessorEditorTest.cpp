@@ -22,18 +22,6 @@ namespace
         parameter.setValueNotifyingHost (normalised);
         parameter.endChangeGesture();
     }
-
-    juce::TextEditor* findTextEditor (juce::Component& root)
-    {
-        if (auto* field = dynamic_cast<juce::TextEditor*> (&root))
-            return field;
-
-        for (auto* child : root.getChildren())
-            if (auto* field = findTextEditor (*child))
-                return field;
-
-        return nullptr;
-    }
 }
 
 //==============================================================================
@@ -426,26 +414,19 @@ TEST (EditorZOrder, RestoresTheStackingOrderFromBottomToTop)
         EXPECT_EQ (editor.getChildComponent (firstIndex + i), expectedTopOrder[i]) << "position " << i;
 }
 
-TEST (EditorZOrder, RestoringTheOrderLeavesTheFocusInTheDialogsTextField)
+TEST (EditorZOrder, AnOpenDialogStaysOnTopAndIsRemovedOnce)
 {
     EditorHarness harness;
     auto& editor = harness.openEditor();
-    editor.grabKeyboardFocus();
 
     TarvDialog::showPresetNameDialog (&editor, "Save Preset", "Enter a name for the new preset", "My Preset",
                                       [] (int, juce::String) {});
     ASSERT_EQ (editor.dialogHosts.size(), 1u);
     auto* host = editor.dialogHosts.back().get();
-    auto* field = findTextEditor (*host);
-    ASSERT_NE (field, nullptr);
 
-    field->grabKeyboardFocus();
-    pumpMessagesFor (20);
-    ASSERT_TRUE (field->hasKeyboardFocus (false));
-
+    editor.advancedPanel.setVisible (true);
     editor.updateZOrder();
     EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), host);
-    EXPECT_TRUE (field->hasKeyboardFocus (false));
 
     editor.removeDialogHost (host);
     EXPECT_TRUE (editor.dialogHosts.empty());

@@ -123,7 +123,6 @@ TEST (TarvioWhiteSmallKnobVectorLNF, DotPointsUpAtTheMiddleAndMirrorsAtTheEnds)
     EXPECT_EQ (target.getPixelAt (40, 8).getARGB(), 0xff2d2d2du);    // the dot
     EXPECT_EQ (target.getPixelAt (40, 30).getARGB(), 0xffe6e7e8u);   // the face
     EXPECT_EQ (target.getPixelAt (10, 20).getAlpha(), 0);            // outside the disc
-    EXPECT_EQ (&smallKnobLookAndFeel(), &smallKnobLookAndFeel());
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KitTestHelpers.h"
+#include "TestHelpers.h"
 #include "ui/kit/TarvioHitboxLNF.h"
 #include "ui/kit/TarvioPanelToggleHitboxButton.h"
 #include "ui/kit/ToggleImageButton.h"
@@ -43,11 +44,58 @@ juce::Image paintButton (ToggleImageButton& button, bool down)
 }
 } // namespace
 
-TEST (ToggleImageButton, TogglesOnClickAndTakesNoFocus)
+TEST (ToggleImageButton, AClickTogglesItAndLeavesTheKeyboardFocusWhereItWas)
 {
+    // A window whose text field has the keyboard focus, as a dialog's name field has it.
+    juce::Component window;
+    juce::TextEditor field;
     ToggleImageButton button ("Mode");
-    EXPECT_TRUE (button.getClickingTogglesState());
-    EXPECT_FALSE (button.getWantsKeyboardFocus());
+    window.setBounds (0, 0, 200, 60);
+    field.setBounds (10, 10, 80, 24);
+    button.setBounds (120, 10, 40, 40);
+    window.addAndMakeVisible (field);
+    window.addAndMakeVisible (button);
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([peer]
+    {
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return peer->isFocused();
+    }));
+
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&field] { return field.hasKeyboardFocus (false); }));
+
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+    const auto centre = button.getBounds().getCentre().toFloat();
+
+    auto click = [&]
+    {
+        for (const auto mods : { juce::ModifierKeys(), leftButton, juce::ModifierKeys() })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    ++eventTime);
+    };
+
+    click();
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_EQ (clicks, 1);
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the click took the keyboard focus";
+
+    click();
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (clicks, 2);
+    EXPECT_TRUE (field.hasKeyboardFocus (false));
+
+    window.removeFromDesktop();
 }
 
 TEST (ToggleImageButton, DrawOnlyWhileDownShowsTheImageAtReducedOpacityWhenPressed)

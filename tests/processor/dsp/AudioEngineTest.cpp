@@ -561,14 +561,28 @@ TEST (AudioEngine, MeterActivityWakesTheTimerOnce)
 {
     EngineRig rig;
     rig.prepare (44100.0, 256);
+    ASSERT_TRUE (pumpMessagesUntil ([&rig] { return ! rig.access.isMeterRefreshPending(); }));
     EXPECT_FALSE (rig.access.metersActive());
 
     juce::AudioBuffer<float> buffer (2, 256);
     fillWithSine (buffer, 44100.0, 440.0, 0.25f);
     rig.process (buffer);
 
+    // The first loud block wakes the timer ...
     EXPECT_TRUE (rig.access.metersActive());
     EXPECT_TRUE (rig.access.isMeterRefreshPending());
+    ASSERT_TRUE (pumpMessagesUntil ([&rig] { return rig.access.timerRateHz() == ProcessorTestAccess::meterRateHz; }));
+    ASSERT_FALSE (rig.access.isMeterRefreshPending());
+
+    // ... and the blocks that follow while the meters are active never ask again.
+    for (int block = 1; block < 20; ++block)
+    {
+        fillWithSine (buffer, 44100.0, 440.0, 0.25f, block * 256);
+        rig.process (buffer);
+        ASSERT_FALSE (rig.access.isMeterRefreshPending()) << "block " << block;
+    }
+
+    EXPECT_TRUE (rig.access.metersActive());
 }
 
 TEST (AudioEngine, BlocksWithoutSamplesOrChannelsStillStampTheTime)
