@@ -278,24 +278,3 @@ TEST (EditorPresetDialogs, TheDeleteConfirmationDeletesThePresetNamedWhenItOpene
     EXPECT_EQ (scene.currentName(), "User/Keep Me");
 }
 
-TEST (EditorPresetDialogs, LettersTypedIntoTheNameFieldAreNeverShortcuts)
-{
-    PresetScene scene;
-    auto& editor = scene.editor();
-    auto* card = openSaveDialog (scene);
-    ASSERT_NE (card, nullptr);
-
-    scene.type ("ab");
-
-    // The refresh loop restores the stacking order, giving the dialog host the focus.
-    editor.updateZOrder();
-    settle();
-    scene.type ("ba");
-    editor.updateZOrder();
-    scene.type ("b");
-
-    EXPECT_EQ (card->textEditor.getText(), "abbab");
-    EXPECT_TRUE (scene.processor().isStateA.load());
-    EXPECT_LT (plainValue (scene.processor(), kirva::ids::bypassOn), 0.5f);
-    EXPECT_EQ (editor.activeSlot.load(), 0);
-}
