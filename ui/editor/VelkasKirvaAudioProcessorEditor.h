@@ -53,7 +53,8 @@ class TarvioPanelOutsideClickListener;
     runs only while the editor is showing.
 
     Members are public so that the interface kit's dialog layer and the tests can reach the
-    pieces the editor Parts share; they are declared in construction order.
+    widgets and the state that the editor's source files above share; they are declared in
+    construction order.
 */
 class VelkasKirvaAudioProcessorEditor  : public juce::AudioProcessorEditor,
                                          public juce::Button::Listener,
