@@ -14,6 +14,12 @@ namespace
         characters. Indexing a juce::String by character would cost a walk from its start each
         time, which made a scan of a large document (a 1 MiB slot state) take hours.
     */
+    char asciiLowerCase (char c) noexcept
+    {
+        return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c;
+    }
+
+    /** Whether the text holds the ASCII prefix at index, ignoring the case of ASCII letters. */
     bool startsWithAt (const char* text, size_t length, size_t index, const char* prefix)
     {
         const auto prefixLength = std::strlen (prefix);
@@ -22,15 +28,23 @@ namespace
             return false;
 
         for (size_t k = 0; k < prefixLength; ++k)
-        {
-            const auto a = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) text[index + k]);
-            const auto b = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) prefix[k]);
-
-            if (a != b)
+            if (asciiLowerCase (text[index + k]) != asciiLowerCase (prefix[k]))
                 return false;
-        }
 
         return true;
+    }
+
+    /** Whether a markup start ("<" and an ASCII word) occurs anywhere in the text, ignoring case.
+        The framework's own case-blind search folds every character through the C library and
+        took most of the time of reading a large document.
+    */
+    bool containsMarkup (const char* text, size_t length, const char* markup)
+    {
+        for (const auto* p = text; (p = static_cast<const char*> (std::memchr (p, '<', (size_t) (text + length - p)))) != nullptr; ++p)
+            if (startsWithAt (text, length, (size_t) (p - text), markup))
+                return true;
+
+        return false;
     }
 
     bool isReferenceNameCharacter (char c)
@@ -92,22 +106,15 @@ namespace
         processing instructions and quoted attribute values are skipped, so nothing in them can
         lower a count.
 
-        Costs that grow faster than the text, and what bounds each:
-        - The framework looks attributes up by walking a list, and the guard's own checks read
-          them by index, so an element costs the square of its attribute count:
-          maximumXmlAttributesPerElement.
-        - Every element and attribute name goes into the framework's process-wide string pool,
-          a sorted array that each new name is inserted into: maximumXmlElements and
-          maximumXmlAttributes bound the names one document can add.
-        - The parser appends each reference in an attribute value to the value read so far,
-          copying it: maximumXmlValueReferences in all, each in a value of at most
-          maximumReferencingValueBytes.
+        It also counts what costs the framework more than its size (see the header): attributes
+        per element and per document, elements and CDATA sections (each a text node of its own),
+        and references in attribute values with the length of each value that holds one.
     */
     bool shapeWithinBounds (const juce::String& document)
     {
         const auto* text = document.toRawUTF8();
         const auto length = std::strlen (text);
-        int depth = 0, elements = 0, attributes = 0, valueReferences = 0;
+        int depth = 0, nodes = 0, attributes = 0, valueReferences = 0;
         size_t i = 0;
         bool unterminated = false, seenElement = false;
 
@@ -139,7 +146,16 @@ namespace
             }
 
             if (startsWithAt (text, length, i, "<!--"))          { skipPast ("-->"); continue; }
-            if (startsWithAt (text, length, i, "<![CDATA["))     { skipPast ("]]>"); continue; }
+            if (startsWithAt (text, length, i, "<![CDATA["))
+            {
+                // Each section is a text node of its own.
+                if (++nodes > maximumXmlNodes)
+                    return false;
+
+                skipPast ("]]>");
+                continue;
+            }
+
             if (startsWithAt (text, length, i, "<?"))     { skipPast ("?>"); continue; }
 
             if (startsWithAt (text, length, i, "</"))
@@ -162,7 +178,7 @@ namespace
                 seenElement = true;
             }
 
-            if (++elements > maximumXmlElements)
+            if (++nodes > maximumXmlNodes)
                 return false;
 
             ++i;
@@ -307,11 +323,12 @@ juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
 bool isSafeXmlText (const juce::String& text)
 {
     const auto* raw = text.toRawUTF8();
+    const auto length = std::strlen (raw);
 
-    if (! isValidUtf8 (raw, std::strlen (raw)))
+    if (! isValidUtf8 (raw, length))
         return false;
 
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+    if (containsMarkup (raw, length, "<!DOCTYPE") || containsMarkup (raw, length, "<!ENTITY"))
         return false;
 
     return shapeWithinBounds (text);

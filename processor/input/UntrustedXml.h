@@ -27,21 +27,24 @@ namespace kirva
       parameter values (every "value" attribute) have such exponents bounded.
 
     Reading must also take time in proportion to the text, so the shapes whose cost in the
-    framework grows faster than their size are bounded, far above anything KIRVA writes (its
-    largest element, the host state's root, has 13 attributes; its largest document, a
-    parameter state, 15 elements and 29 attributes; a slot name of 1024 characters, each
-    written as a reference, makes a value of at most about 10 KiB):
-    - an element has at most maximumXmlAttributesPerElement attributes (the framework finds an
-      attribute by walking a list of them);
-    - a document has at most maximumXmlElements elements and maximumXmlAttributes attributes
-      (every name goes into the framework's process-wide string pool, a sorted array);
+    framework grows faster than their size are refused, with bounds far above anything KIRVA
+    writes (its largest element, the host state's root, has 12 attributes; its largest
+    document, a parameter state, has 15 elements and 29 attributes; it writes no CDATA section,
+    and a slot name of 1024 characters, each written as a reference, makes a value of about
+    10 KiB at most):
+    - an element has at most maximumXmlAttributesPerElement attributes (attributes are found,
+      and read by index, by walking a list of them);
+    - a document has at most maximumXmlNodes elements and CDATA sections, and at most
+      maximumXmlAttributes attributes: every element and attribute name goes into the
+      framework's process-wide string pool, a sorted array that each new name is inserted into,
+      and text nodes by the hundred thousand took time growing faster than their number;
     - attribute values hold at most maximumXmlValueReferences references in all, and a value
-      that holds one is at most maximumReferencingValueBytes long (the parser copies the value
-      read so far for each reference).
+      that holds one is at most maximumReferencingValueBytes long (for each reference the
+      parser copies the value read so far).
 */
 inline constexpr int maximumXmlDepth = 32;
 inline constexpr int maximumXmlAttributesPerElement = 256;
-inline constexpr int maximumXmlElements = 1024;
+inline constexpr int maximumXmlNodes = 1024;
 inline constexpr int maximumXmlAttributes = 4096;
 inline constexpr int maximumXmlValueReferences = 8192;
 inline constexpr int maximumReferencingValueBytes = 16 * 1024;
