@@ -176,3 +176,22 @@ TEST (FallbackTextPainter, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFac
     EXPECT_NEAR (japanese.getEnd(), latinRows.getEnd(), 3);
     EXPECT_NEAR (japanese.getLength(), latinRows.getLength(), 4);
 }
+
+TEST (FallbackTextPainter, ANameOfAnyCharactersAtAllIsDrawnInOnePass)
+{
+    // Preset names come from files anyone can share: control characters, private-use and
+    // unassigned code points, characters from every plane, far more than a row can show.
+    juce::String text ("\t\x01 Bass ");
+
+    for (juce::juce_wchar c = 0x80; c <= 0x10ffff; c += 251)
+        if (c < 0xd800 || c > 0xdfff)
+            text += juce::String::charToString (c);
+
+    const auto drawn = withFallback (text, { 10, 0, 380, 28 }, juce::Justification::centredLeft, 400, 28);
+    EXPECT_GT (inkedPixels (drawn), 50);
+
+    // Cut with three dots inside the row: nothing is drawn past its right edge.
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 392; x < drawn.getWidth(); ++x)
+            EXPECT_EQ (drawn.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+}

@@ -37,7 +37,13 @@ FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const juce::Typeface& type
     if (found != embeddedFaces.end())
         return found->second;
 
+    // Only embedded typefaces are kept: they live as long as the process, so their addresses
+    // are never reused by another typeface.
     const auto bytes = embeddedFontDataFor (&typeface);
+
+    if (bytes.data == nullptr)
+        return {};
+
     auto opened = FontFileTypeface::fromMemory (bytes.data, bytes.size);
     embeddedFaces.emplace (&typeface, opened);
     return opened;

@@ -50,7 +50,8 @@ private:
     FT_FaceRec_* face = nullptr;
     float emPerHeight = 1.0f;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FontFileTypeface)
+    // Kept until the process ends on purpose (the finder holds every face it opened).
+    JUCE_DECLARE_NON_COPYABLE (FontFileTypeface)
 };
 } // namespace kirva
 
