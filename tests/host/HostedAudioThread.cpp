@@ -1,37 +1,12 @@
 #include "HostedAudioThread.h"
 
 #include "AudioThreadAllocations.h"
+#include "HostAutomation.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace kirva::test
 {
-namespace
-{
-    double threadCpuMilliseconds()
-    {
-        timespec t {};
-        ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-    }
-}
-
-bool isSanitizedBuild()
-{
-   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
-    return true;
-   #elif defined (__has_feature)
-    #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
-     return true;
-    #else
-     return false;
-    #endif
-   #else
-    return false;
-   #endif
-}
-
 HostedAudioThread::HostedAudioThread (juce::AudioPluginInstance& pluginToRun, Settings settingsToUse)
     : plugin (pluginToRun), settings (std::move (settingsToUse))
 {
@@ -57,8 +32,30 @@ void HostedAudioThread::start()
 {
     shouldStop = false;
     finished = false;
+    blocksDone = 0;
+    finishedEvent.reset();
     result = {};
     thread = std::thread ([this] { run(); });
+}
+
+bool HostedAudioThread::waitUntilFinished (int timeoutMilliseconds)
+{
+    return finishedEvent.wait (timeoutMilliseconds);
+}
+
+bool HostedAudioThread::waitUntilProcessed (int numBlocks, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (blocksDone.load() < numBlocks)
+    {
+        if (finished.load() || juce::Time::getMillisecondCounterHiRes() >= end)
+            return blocksDone.load() >= numBlocks;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 
 AudioRunResult HostedAudioThread::stop()
@@ -70,36 +67,6 @@ AudioRunResult HostedAudioThread::stop()
         thread.join();
 
     return result;
-}
-
-void HostedAudioThread::automateParameters (juce::AudioPluginInstance& plugin, int blockIndex)
-{
-    const auto& parameters = plugin.getParameters();
-
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        auto* parameter = parameters.getUnchecked (i);
-        const auto steps = parameter->getNumSteps();
-        const bool isSwitch = steps > 0 && steps <= 3;
-
-        if (i == 0)    // bypass: on for a few blocks now and then
-        {
-            parameter->setValue ((blockIndex % 97) < 5 ? 1.0f : 0.0f);
-            continue;
-        }
-
-        if (isSwitch)
-        {
-            // A switch moves every few dozen blocks, each parameter at its own time.
-            if ((blockIndex + 7 * i) % 41 == 0)
-                parameter->setValue ((float) ((blockIndex / 41 + i) % steps) / (float) juce::jmax (1, steps - 1));
-        }
-        else
-        {
-            const auto phase = 0.013 * (double) blockIndex * (1.0 + 0.1 * i);
-            parameter->setValue ((float) (0.5 + 0.5 * std::sin (phase)));
-        }
-    }
 }
 
 void HostedAudioThread::run()
@@ -129,26 +96,7 @@ void HostedAudioThread::run()
         if (settings.automate)
             automateParameters (plugin, block);
 
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        const auto cpuStart = threadCpuMilliseconds();
-
         plugin.processBlock (buffer, midi);
-
-        const auto cpuMs = threadCpuMilliseconds() - cpuStart;
-        const auto wallMs = juce::Time::getMillisecondCounterHiRes() - wallStart;
-        result.worstWallMs = juce::jmax (result.worstWallMs, wallMs);
-
-        if (cpuMs > result.worstCpuMs)
-        {
-            result.worstCpuMs = cpuMs;
-            result.worstBlockSize = blockSize;
-        }
-
-        if (cpuMs > settings.cpuBoundMs (blockSize))
-            ++result.blocksOverCpuBound;
-
-        if (wallMs > settings.wallBoundMs)
-            ++result.blocksOverWallBound;
 
         for (int c = 0; c < settings.numChannels; ++c)
         {
@@ -165,9 +113,11 @@ void HostedAudioThread::run()
 
         midi.clear();
         ++result.blocksProcessed;
+        blocksDone.store (result.blocksProcessed);
     }
 
     result.allocations = AudioThreadAllocations::count() - allocationsBefore;
     finished = true;
+    finishedEvent.signal();
 }
 } // namespace kirva::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HostAutomation.h"
 #include "HostedAudioThread.h"
 #include "HostedPlugin.h"
 #include "TestMessages.h"
@@ -15,6 +16,9 @@ using namespace kirva::test;
 namespace
 {
     constexpr double sampleRates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+
+    /** Only a hang takes this long. */
+    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
 
     /** Processes the given block sizes in turn; false when any output sample is not finite. */
     bool processBlocks (juce::AudioPluginInstance& plugin, std::initializer_list<int> blockSizes, int repeats = 1)
@@ -37,7 +41,7 @@ namespace
                     for (int i = 0; i < size; ++i)
                         buffer.setSample (c, i, 0.5f * std::sin (0.03f * (float) i + (float) c));
 
-                HostedAudioThread::automateParameters (plugin, block++);
+                automateParameters (plugin, block++);
                 plugin.processBlock (buffer, midi);
 
                 for (int c = 0; c < 2; ++c)
@@ -184,6 +188,7 @@ TEST (HostingStress, EditorOpensAndClosesWhileAudioRuns)
     settings.blockSizes = { 256, 64, 1, 200 };
     HostedAudioThread audio (*plugin, settings);
     audio.start();
+    ASSERT_TRUE (audio.waitUntilProcessed (1, hangGuardMilliseconds));     // audio runs before the first editor opens
 
     for (int i = 0; i < 8; ++i)
     {
@@ -202,7 +207,6 @@ TEST (HostingStress, EditorOpensAndClosesWhileAudioRuns)
     }
 
     const auto result = audio.stop();
-    EXPECT_GT (result.blocksProcessed, 0);
     EXPECT_FALSE (result.nonFiniteOutput);
     plugin->releaseResources();
 }

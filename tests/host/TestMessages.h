@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 namespace juce
 {
     // The message loop's own single-step function (declared in the framework's sources only).
@@ -18,5 +20,24 @@ inline void pumpMessagesFor (int milliseconds)
     while (juce::Time::getMillisecondCounterHiRes() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+}
+
+/** Delivers the host's messages until the condition holds; false when it does not within the
+    given time (a guard against a hang: give it minutes).
+*/
+inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 } // namespace kirva::test

@@ -26,6 +26,10 @@ TEST (ThreadingHost, StateSavedRestoredAndEditorOpenedWhileAudioRuns)
     HostedAudioThread audio (*plugin, settings);
     audio.start();
 
+    // Only a hang takes this long.
+    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
+    ASSERT_TRUE (audio.waitUntilProcessed (1, hangGuardMilliseconds));     // audio runs before the first round
+
     for (int round = 0; round < 6; ++round)
     {
         juce::MemoryBlock state;
@@ -45,7 +49,6 @@ TEST (ThreadingHost, StateSavedRestoredAndEditorOpenedWhileAudioRuns)
     }
 
     const auto result = audio.stop();
-    EXPECT_GT (result.blocksProcessed, 0);
     EXPECT_FALSE (result.nonFiniteOutput);
     plugin->releaseResources();
 }
