@@ -37,15 +37,18 @@ namespace kirva
     - a document has at most maximumXmlNodes elements and CDATA sections, and at most
       maximumXmlAttributes attributes: every element and attribute name goes into the
       framework's process-wide string pool, a sorted array that each new name is inserted into,
-      and text nodes by the hundred thousand took time growing faster than their number;
+      and text nodes by the hundred thousand took time growing faster than their number. The
+      pool keeps names until it sweeps them (at most every 30 s), so a document's new names
+      cost in proportion to all the names that earlier documents brought, as when a host opens
+      a project of many instances: these bounds stay low for that reason;
     - attribute values hold at most maximumXmlValueReferences references in all, and a value
       that holds one is at most maximumReferencingValueBytes long (for each reference the
       parser copies the value read so far).
 */
 inline constexpr int maximumXmlDepth = 32;
 inline constexpr int maximumXmlAttributesPerElement = 256;
-inline constexpr int maximumXmlNodes = 1024;
-inline constexpr int maximumXmlAttributes = 4096;
+inline constexpr int maximumXmlNodes = 256;
+inline constexpr int maximumXmlAttributes = 512;
 inline constexpr int maximumXmlValueReferences = 8192;
 inline constexpr int maximumReferencingValueBytes = 16 * 1024;
 

@@ -202,11 +202,12 @@ TEST_F (InputBounds, FloodedHostStatesAreIgnoredAndThoseWithinTheBoundsLoad)
         { "a slot name of 500,000 references (2 MB)",        [] (const juce::String& d) { return replacedOnce (d, "slotPresetA=\"User/Crafted\"", "slotPresetA=\"" + repeated (500000, [] (int) { return "&#1;"; }) + "\""); }, false },
         { "256 attributes on the root",                      onRoot (root, uniqueAttributes (256 - 12)),                            true },
         { "257 attributes on the root",                      onRoot (root, uniqueAttributes (257 - 12)),                            false },
-        { "4,096 attributes in the document",                beforeEnd (root, elementsWithAttributes (4096 - 12)),                  true },
-        { "4,097 attributes in the document",                beforeEnd (root, elementsWithAttributes (4097 - 12)),                  false },
-        { "1,024 elements",                                  beforeEnd (root, repeated (1024 - 3, [] (int i) { return "<E" + juce::String (i) + "/>"; })), true },
-        { "1,025 elements",                                  beforeEnd (root, repeated (1025 - 3, [] (int i) { return "<E" + juce::String (i) + "/>"; })), false },
-        { "1,025 CDATA sections",                            beforeEnd (root, "<E>" + repeated (1025 - 4, [] (int) { return "<![CDATA[x]]>"; }) + "</E>"), false },
+        { "512 attributes in the document",                  beforeEnd (root, elementsWithAttributes (512 - 12)),                   true },
+        { "513 attributes in the document",                  beforeEnd (root, elementsWithAttributes (513 - 12)),                   false },
+        { "256 elements",                                    beforeEnd (root, repeated (256 - 3, [] (int i) { return "<E" + juce::String (i) + "/>"; })), true },
+        { "257 elements",                                    beforeEnd (root, repeated (257 - 3, [] (int i) { return "<E" + juce::String (i) + "/>"; })), false },
+        { "190,000 elements",                                beforeEnd (root, repeated (190000, [] (int) { return "<E/>"; })),      false },
+        { "257 CDATA sections and elements",                 beforeEnd (root, "<E>" + repeated (257 - 4, [] (int) { return "<![CDATA[x]]>"; }) + "</E>"), false },
         { "8,192 references in values",                      onRoot (root, repeated (4, [] (int i) { return " r" + juce::String (i) + "=\"" + references (2048) + "\""; })), true },
         { "8,193 references in values",                      onRoot (root, repeated (4, [] (int i) { return " r" + juce::String (i) + "=\"" + references (i == 0 ? 2049 : 2048) + "\""; })), false },
         { "a 16 KiB value with a reference",                 onRoot (root, " r=\"&#65;" + juce::String::repeatedString ("x", 16 * 1024 - 5) + "\""), true },
@@ -256,7 +257,7 @@ TEST_F (InputBounds, AFloodedSlotTextCountsAsInvalidAndTheOtherSlotLoads)
 
     const Case cases[] = {
         { "80,000 attributes on the root (within 1 MiB)",   onRoot (root, uniqueAttributes (80000)) },
-        { "1,025 elements",                                  beforeEnd (root, repeated (1025 - 14, [] (int) { return "<PARAM id=\"kirvaDrive\" value=\"1\"/>"; })) },
+        { "257 elements",                                    beforeEnd (root, repeated (257 - 14, [] (int) { return "<PARAM id=\"kirvaDrive\" value=\"1\"/>"; })) },
         { "8,193 references in values",                      onRoot (root, repeated (5, [] (int i) { return " r" + juce::String (i) + "=\"" + references (i == 0 ? 1641 : 1638) + "\""; })) },
     };
 
@@ -298,7 +299,7 @@ TEST_F (InputBounds, AFloodedPresetFileIsNotLoaded)
         { "as saved",                                        [] (const juce::String& d) { return d; },                                             true },
         { "5,000 attributes on the root (within 64 KiB)",   onRoot (root, uniqueAttributes (5000)),                                               false },
         { "257 attributes on the root",                      onRoot (root, uniqueAttributes (257 - 1)),                                            false },
-        { "1,025 elements",                                  beforeEnd (root, repeated (1025 - 15, [] (int i) { return "<E" + juce::String (i) + "/>"; })), false },
+        { "257 elements",                                    beforeEnd (root, repeated (257 - 15, [] (int i) { return "<E" + juce::String (i) + "/>"; })), false },
         { "8,193 references in values",                      onRoot (root, repeated (5, [] (int i) { return " r" + juce::String (i) + "=\"" + references (i == 0 ? 1641 : 1638) + "\""; })), false },
     };
 
