@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace juce
 {
@@ -47,11 +48,14 @@ juce::File TemporaryHome::getPresetsFolder() const
 //==============================================================================
 void pumpMessagesFor (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    // A timer due at the end marks it: timers fire in the order they fall due and messages are
+    // delivered in the order they were posted, so once the marker has fired, so has every timer
+    // due before it, and every message posted before the call has been delivered. Counting wall
+    // time here instead would end early whenever the machine did not run this thread, or the
+    // timer thread, in time.
+    auto markerFired = std::make_shared<std::atomic<bool>> (false);
+    juce::Timer::callAfterDelay (juce::jmax (1, milliseconds), [markerFired] { markerFired->store (true); });
+    pumpMessagesUntil ([markerFired] { return markerFired->load(); });
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)

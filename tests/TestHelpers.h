@@ -31,11 +31,21 @@ private:
 };
 
 //==============================================================================
-/** Delivers pending messages on this (the message) thread for the given time. */
+/** How long a test waits for something that is bound to happen before it gives up: long enough
+    that only a hang (or something that never happens) outlasts it, however busy the machine.
+*/
+constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
+
+/** Delivers messages on this (the message) thread while the given time passes on the
+    framework's timers: when it returns, every timer due within that time has fired and every
+    message posted before the call has been delivered, however long a busy machine took.
+*/
 void pumpMessagesFor (int milliseconds);
 
-/** Delivers messages until the condition holds or the time runs out; returns the condition. */
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+/** Delivers messages until the condition holds; returns the condition. The timeout only guards
+    against a hang: the default is hangGuardMilliseconds.
+*/
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangGuardMilliseconds);
 
 //==============================================================================
 /**

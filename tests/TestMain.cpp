@@ -50,7 +50,7 @@ namespace
             auto markerFired = std::make_shared<bool> (false);
             juce::Timer::callAfterDelay (250, [markerFired] { *markerFired = true; });
 
-            if (! kirva::test::pumpMessagesUntil ([markerFired] { return *markerFired; }, 60000))
+            if (! kirva::test::pumpMessagesUntil ([markerFired] { return *markerFired; }))
                 ADD_FAILURE() << "the delayed calls did not run before shutdown";
         }
 

@@ -279,7 +279,7 @@ TEST (EditorShortcuts, TheButtonFollowsAHostRestoreWhileTheEditorIsOpen)
     ASSERT_TRUE (editor.shortcutsButton.getToggleState());
 
     scene.processor().setStateInformation (shortcutsOff.getData(), (int) shortcutsOff.getSize());
-    EXPECT_TRUE (pumpMessagesUntil ([&editor] { return ! editor.shortcutsButton.getToggleState(); }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&editor] { return ! editor.shortcutsButton.getToggleState(); }));
     EXPECT_NE (editor.shortcutsButton.customBackground, juce::Colour (0xffd368ac));
 }
 

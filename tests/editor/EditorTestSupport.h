@@ -86,19 +86,19 @@ inline TarvStateMenu* openStateMenu (VelkasKirvaAudioProcessorEditor& editor)
 /** Waits until the state call-out has faded out and been deleted. */
 inline bool waitUntilStateMenuIsGone (VelkasKirvaAudioProcessorEditor& editor)
 {
-    return pumpMessagesUntil ([&editor] { return editor.stateCallout == nullptr && countCallOuts (editor) == 0; }, 3000);
+    return pumpMessagesUntil ([&editor] { return editor.stateCallout == nullptr && countCallOuts (editor) == 0; });
 }
 
 /** Waits until a replaced call-out has gone and only the current one is left. */
 inline bool waitUntilOneCallOutIsLeft (VelkasKirvaAudioProcessorEditor& editor)
 {
-    return pumpMessagesUntil ([&editor] { return countCallOuts (editor) == 1; }, 3000);
+    return pumpMessagesUntil ([&editor] { return countCallOuts (editor) == 1; });
 }
 
 /** Waits until both panels' fades have ended. */
 inline bool waitForPanelFades (VelkasKirvaAudioProcessorEditor& editor)
 {
-    return pumpMessagesUntil ([&editor] { return ! editor.panelAnimator.isAnimating(); }, 3000);
+    return pumpMessagesUntil ([&editor] { return ! editor.panelAnimator.isAnimating(); });
 }
 
 //==============================================================================

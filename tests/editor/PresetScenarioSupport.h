@@ -31,7 +31,7 @@ struct PresetScene
                 peer->grabFocus();
 
             return peer != nullptr && peer->isFocused();
-        }, 2000);
+        });
 
         pumpMessagesFor (150);
         settle();

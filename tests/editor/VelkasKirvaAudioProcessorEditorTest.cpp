@@ -117,7 +117,10 @@ TEST (EditorShell, OpeningOnABypassedPluginDimsThePedalAtOnce)
     EXPECT_FALSE (editor.ledImageComponent.isVisible());
     EXPECT_TRUE (editor.bypassOverlay.isVisible());
     EXPECT_EQ (editor.bypassOverlay.getBounds(), rect (0, 64, 512, 464));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return std::abs (editor.bypassOverlay.getAlpha() - 0.72f) < 0.01f; }, 500));
+
+    // At once: one tick of the overlay's timer brings it to full strength (a fade would take many).
+    editor.bypassOverlay.timerCallback();
+    EXPECT_NEAR (editor.bypassOverlay.getAlpha(), 0.72f, 0.01f);
 }
 
 TEST (EditorShell, OpeningOnAnActivePluginShowsTheLedAndNoOverlay)
@@ -141,13 +144,13 @@ TEST (EditorRefresh, BypassFromTheHostFadesTheOverlayInAndOut)
     editor.timerCallback();
     EXPECT_FALSE (editor.ledImageComponent.isVisible());
     // The overlay moves a fixed step per timer tick, so a slow (sanitized, loaded) machine needs
-    // more wall time for the same fade: the generous limits only bound a hang.
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.bypassOverlay.getAlpha() > 0.7f; }, 10000));
+    // more wall time for the same fade: the waits are bounded only against a hang.
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return editor.bypassOverlay.getAlpha() > 0.7f; }));
 
     setParameter (bypass, 0.0f);
     editor.timerCallback();
     EXPECT_TRUE (editor.ledImageComponent.isVisible());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.bypassOverlay.isVisible(); }, 10000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! editor.bypassOverlay.isVisible(); }));
     EXPECT_LT (editor.bypassOverlay.getAlpha(), 0.01f);
 }
 
@@ -348,11 +351,11 @@ TEST (EditorLifeCycle, ClosingTheEditorWithBothCallOutsOpenClosesThem)
     juce::Component::SafePointer<juce::Component> stateMenu (editor.stateCallout.getComponent());
 
     harness.click (harness.centreOf (editor.presetNameButton));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.presetCallout.getComponent() != nullptr; }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return editor.presetCallout.getComponent() != nullptr; }));
     juce::Component::SafePointer<juce::Component> presetMenu (editor.presetCallout.getComponent());
 
     harness.closeEditor();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return stateMenu == nullptr && presetMenu == nullptr; }, 2000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return stateMenu == nullptr && presetMenu == nullptr; }));
 }
 
 TEST (ThreadingEditor, OpeningAndClosingRepeatedlyWhileAudioRuns)

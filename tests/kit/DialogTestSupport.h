@@ -51,7 +51,7 @@ public:
                 peer->grabFocus();
 
             return getPeer() != nullptr && getPeer()->isFocused();
-        }, 2000);
+        });
 
         pumpMessagesFor (50);
     }

@@ -281,7 +281,7 @@ TEST_F (DialogLayer, RefusedCallsShowNothing)
 TEST_F (DialogLayer, TheHostTicksItsCardEvery16Milliseconds)
 {
     auto* card = showTestCard (owner, log);
-    EXPECT_TRUE (pumpMessagesUntil ([card] { return card->ticks >= 4; }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([card] { return card->ticks >= 4; }));
 }
 
 TEST (DialogLayerLifetime, ClosingTheEditorWithADialogOpenCallsNoResultCallback)

@@ -153,23 +153,29 @@ TEST_F (MeterFixture, BarsLowerThanHalfAPixelAreNotDrawn)
 
 namespace
 {
-struct CountingMeter : public SimpleVUMeter
+/** Counts the repaints a component asks for: the framework passes each request to the
+    component's cached image before it goes to the window. Counting requests instead of the
+    window's paints leaves out what the window system exposes, whenever it gets round to it.
+*/
+struct RepaintRequests : public juce::CachedComponentImage
 {
-    int paints = 0;
-    void paint (juce::Graphics& g) override     { ++paints; SimpleVUMeter::paint (g); }
+    int count = 0;
+
+    void paint (juce::Graphics&) override                       {}
+    bool invalidateAll() override                               { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override      { ++count; return true; }
+    void releaseResources() override                            {}
 };
 } // namespace
 
 TEST (SimpleVUMeter, TickingWhileNothingMovesDoesNotRepaint)
 {
     ManualKitClock clock;
-    juce::Component window;
-    window.setBounds (0, 0, 40, 220);
-    CountingMeter meter;
-    meter.setBounds (10, 10, 10, 200);
-    window.addAndMakeVisible (meter);
-    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    window.setVisible (true);
+    SimpleVUMeter meter;
+    meter.setBounds (0, 0, 10, 200);
+    meter.setVisible (true);
+    auto* requests = new RepaintRequests();
+    meter.setCachedComponentImage (requests);     // the meter owns it
 
     float level = 0.5f;
     meter.setSources ([&level] { return level; }, {});
@@ -184,32 +190,14 @@ TEST (SimpleVUMeter, TickingWhileNothingMovesDoesNotRepaint)
     };
 
     settle();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return meter.paints > 0; }));
-
-    // The window system may still expose the new window again (late on a loaded machine): wait
-    // until it has been quiet for a while before counting.
-    auto lastCount = meter.paints;
-    auto quietSince = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (meter.paints != lastCount)
-        {
-            lastCount = meter.paints;
-            quietSince = now;
-        }
-        return now - quietSince >= 300.0;
-    }, 20000));
-    const auto paintsBefore = meter.paints;
+    ASSERT_GT (requests->count, 0);
+    const auto requestsBefore = requests->count;
 
     settle();     // the level no longer moves
-    pumpMessagesFor (100);
-    EXPECT_EQ (meter.paints, paintsBefore);
+    EXPECT_EQ (requests->count, requestsBefore);
 
     level = 0.8f;
     clock.advance (frame);
     meter.tick();
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return meter.paints > paintsBefore; }));
-
-    window.removeFromDesktop();
+    EXPECT_GT (requests->count, requestsBefore);
 }

@@ -156,7 +156,7 @@ TEST_F (DirtyTracking, FlagChangesNotifyTheEditor)
     processor->addChangeListener (&counter);
 
     setPlain (*processor, ids::kirvaDrive, 9.0f);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }, 1000));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }));
 
     // A change that keeps the flag as it is sends nothing.
     setPlain (*processor, ids::kirvaDrive, 8.0f);

@@ -77,8 +77,9 @@ TEST (ThreadingSlots, AutomationSwitchesAndSavesRunTogether)
         }
     });
 
-    // Switch until the saver has run often enough to meet the switches mid-way.
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    // Switch until the saver has run often enough to meet the switches mid-way (the time limit
+    // only guards against a hang: a slow machine takes longer to get there, not fewer saves).
+    const auto end = juce::Time::getMillisecondCounterHiRes() + hangGuardMilliseconds;
     int switches = 0;
 
     while ((switches < 200 || saves.load() < 300 || automationSteps.load() < 1000)
@@ -240,7 +241,7 @@ TEST (ThreadingSlots, PresetLoadsAndSavesOnTwoThreadsNeverDeadlock)
 
     std::thread watchdog ([&]
     {
-        for (int i = 0; i < 300 && ! finished.load(); ++i)
+        for (int i = 0; i < hangGuardMilliseconds / 100 && ! finished.load(); ++i)
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
         if (! finished.load())
