@@ -6,6 +6,18 @@
 
 #include <fontconfig/fontconfig.h>
 
+#if defined (__SANITIZE_ADDRESS__)
+ #define KIRVA_LEAK_CHECKED 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (leak_sanitizer)
+  #define KIRVA_LEAK_CHECKED 1
+ #endif
+#endif
+
+#if KIRVA_LEAK_CHECKED
+ #include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kirva
 {
 /** An installed face fontconfig listed, with the characters it covers; opened on first use. */
@@ -73,8 +85,16 @@ void FallbackFaceFinder::listCandidates()
 {
     listed = true;
 
-    if (FcInit() == FcFalse)
-        return;
+    {
+       #if KIRVA_LEAK_CHECKED
+        // fontconfig 2.14 loses a few hundred bytes, once per process, reading the standard
+        // configuration's rule that rejects bitmap fonts; that loss is not ours to report.
+        const __lsan::ScopedDisabler fontconfigsOwnLoss;
+       #endif
+
+        if (FcInit() == FcFalse)
+            return;
+    }
 
     ++numQueries;
 
