@@ -3,6 +3,11 @@
 // a fixed number of blocks through the VST3 module. A lock taken on the audio path (or a wait for
 // the message thread) deadlocks this test instead of slowing it down, whatever the machine's load;
 // the only time involved is a guard of minutes that turns such a deadlock into a failure.
+//
+// The locks live in the processor inside the loaded module, which shares no code with this host
+// and carries no hook for tests: ModuleProcessor.h says how the test finds the processor there
+// without assuming the framework's layouts, and ModuleProcessorLayout.h how it reaches the locks
+// with the layout the module was compiled with (and checks that layout on the object first).
 
 #include <gtest/gtest.h>
 

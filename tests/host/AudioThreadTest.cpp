@@ -48,13 +48,32 @@ namespace
 
     /** The framework's VST3 wrapper (JUCE 7.0.5) copies each bus's channel mapping by value on
         every block before it calls the processor (a std::vector inside the mapping), so its
-        process call allocates once a block whatever the plug-in does. That one site, whose
-        innermost function in the module is the wrapper's own processAudio, is not counted
-        against the plug-in; every other allocation with the module's code on the stack is.
+        process call allocates once a block whatever the plug-in does. That one site is not
+        counted against the plug-in; every other allocation with the module's code on the stack
+        is. The site's frames in the module, from the allocation outwards, are the standard
+        library's allocator and the wrapper's buffer mapping up to the wrapper's process call;
+        how many of them the compiler inlined depends on the build (in an optimised build the
+        innermost one is the wrapper's processAudio itself).
     */
     bool isFrameworkWrapperCopy (const AudioThreadAllocations::Site& site)
     {
-        return site.function.startsWith ("void juce::JuceVST3Component::processAudio<");
+        for (const auto& frame : juce::StringArray::fromLines (site.callStack))
+        {
+            if (! frame.trimEnd().endsWith ("(KIRVA.so)"))
+                continue;
+
+            const auto function = frame.trim().upToFirstOccurrenceOf ("  ", false, false);
+
+            if (function.startsWith ("juce::JuceVST3Component::process(")
+                || function.startsWith ("void juce::JuceVST3Component::processAudio<"))
+                return true;
+
+            if (! (function.startsWith ("std::") || function.startsWith ("juce::ClientBufferMapperData<")
+                   || function.startsWith ("juce::ClientRemappedBuffer<")))
+                return false;
+        }
+
+        return false;
     }
 
     /** The plug-in's own allocations on the audio thread, and their call stacks. */

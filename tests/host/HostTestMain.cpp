@@ -5,6 +5,8 @@
 #include "HostedPlugin.h"
 #include "UniqueTemporaryFolder.h"
 
+#include <dlfcn.h>
+
 namespace
 {
     class HostEnvironment  : public ::testing::Environment
@@ -20,6 +22,12 @@ namespace
             // This process is the host: with an application object the framework sets up X's
             // thread support and error handling, so the editor windows survive a bare X server.
             juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+            // Both copies of the framework (this host's and the module's) load the X libraries at
+            // run time and unload them at shutdown; kept loaded, the leak checker can still name
+            // them when it reports at exit.
+            for (auto* library : { "libX11.so.6", "libXext.so.6" })
+                ::dlopen (library, RTLD_NOW | RTLD_NODELETE);
             juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         }
 
