@@ -51,11 +51,16 @@ void pumpMessagesFor (int milliseconds)
     // A timer due at the end marks it: timers fire in the order they fall due and messages are
     // delivered in the order they were posted, so once the marker has fired, so has every timer
     // due before it, and every message posted before the call has been delivered. Counting wall
-    // time here instead would end early whenever the machine did not run this thread, or the
-    // timer thread, in time.
+    // time alone would end early whenever the machine did not run this thread, or the timer
+    // thread, in time. The framework's timers may fire a little before they fall due, so the
+    // time must also have passed on the millisecond counter that the code under test reads.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     auto markerFired = std::make_shared<std::atomic<bool>> (false);
     juce::Timer::callAfterDelay (juce::jmax (1, milliseconds), [markerFired] { markerFired->store (true); });
-    pumpMessagesUntil ([markerFired] { return markerFired->load(); });
+    pumpMessagesUntil ([markerFired, end]
+    {
+        return markerFired->load() && juce::Time::getMillisecondCounterHiRes() >= end;
+    });
 }
 
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)

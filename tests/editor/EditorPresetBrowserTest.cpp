@@ -97,7 +97,7 @@ TEST (EditorPresetBrowser, FoldersFoldAndUnfoldAndStayFoldedAtTheNextOpening)
     // Closed by a click on the name button; the folder is still folded next time.
     scene.h.click (scene.h.centreOf (scene.editor().presetNameButton));
     ASSERT_TRUE (pumpMessagesUntil ([&scene] { return scene.popup() == nullptr; }));
-    pumpMessagesFor (260);
+    ASSERT_TRUE (pumpMessagesUntil ([&scene] { return ! scene.editor().isPresetCalloutReopenBlocked(); }));
 
     popup = scene.openPopup();
     ASSERT_NE (popup, nullptr);
