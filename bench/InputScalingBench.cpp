@@ -5,6 +5,7 @@
 #include "processor/input/UntrustedXml.h"
 #include "processor/presets/ShippedPresets.h"
 #include "tests/UniqueTemporaryFolder.h"
+#include "tests/processor/input/BinaryXmlText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -22,6 +23,8 @@
 // O(N); a low RMS means the fit holds. The 16x host states are about the largest a host may
 // hand over (4 MiB), the 16x slot states, preset files and markers the largest read at all.
 // Flooded shapes are refused by the untrusted-XML guard; what is timed then is the guard's scan.
+
+using namespace kirva::test;
 
 namespace
 {
@@ -65,23 +68,6 @@ namespace
             out << unit (i);
 
         return out.toUTF8();
-    }
-
-    juce::MemoryBlock binaryXml (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
-    juce::String binaryXmlText (const juce::MemoryBlock& block)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        jassert (xml != nullptr);
-        return xml->toString (juce::XmlElement::TextFormat().singleLine());
     }
 
     /** The host state and the slot state a fresh instance writes, as text. */

@@ -4,6 +4,7 @@
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "processor/input/UntrustedXml.h"
 #include "processor/presets/ShippedPresets.h"
+#include "BinaryXmlText.h"
 #include "TestHelpers.h"
 #include "UniqueTemporaryFolder.h"
 
@@ -50,23 +51,6 @@ namespace
             const auto first = element * 240;
             return "<E" + repeated (juce::jmin (240, totalAttributes - first), [first] (int k) { return " a" + juce::String (first + k) + "=\"1\""; }) + "/>";
         });
-    }
-
-    /** The framework's binary XML form of a text as it stands (magic, length, text, zero). */
-    juce::MemoryBlock binaryXml (const juce::String& text)
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
-        out << text;
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
-
-    juce::String binaryXmlText (const juce::MemoryBlock& block)
-    {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        return xml != nullptr ? xml->toString (juce::XmlElement::TextFormat().singleLine()) : juce::String();
     }
 
     /** The text with its first occurrence of part replaced. */
