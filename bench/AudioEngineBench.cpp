@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/VelkasKirvaAudioProcessor.h"
-#include "tests/UniqueTemporaryFolder.h"
+#include "BenchmarkHome.h"
 
 #include <cstdlib>
 #include <functional>
@@ -14,21 +14,6 @@ namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 128;
-
-    /** The processor writes its presets below HOME: give it a fresh folder for the run. */
-    struct BenchmarkHome
-    {
-        BenchmarkHome()
-        {
-            folder = kirva::test::createUniqueTemporaryFolder ("kirva-bench-home-");
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~BenchmarkHome()     { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     struct Instance
     {
@@ -81,7 +66,7 @@ namespace
     void runScenario (benchmark::State& state, const std::function<void (Instance&, long long)>& setUp,
                       const std::function<void (Instance&, long long)>& change)
     {
-        BenchmarkHome home;
+        kirva::bench::BenchmarkHome home;
         Instance instance;
         setUp (instance, 0);
 

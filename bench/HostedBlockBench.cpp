@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/UniqueTemporaryFolder.h"
+#include "BenchmarkHome.h"
 #include "tests/host/HostAutomation.h"
 #include "tests/host/HostedPlugin.h"
 
@@ -29,21 +29,6 @@
 
 namespace
 {
-    /** The processor writes its presets below HOME: give it a fresh folder for the run. */
-    struct BenchmarkHome
-    {
-        BenchmarkHome()
-        {
-            folder = kirva::test::createUniqueTemporaryFolder ("kirva-bench-home-");
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~BenchmarkHome()     { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     double threadCpuSeconds()
     {
         timespec t {};
@@ -61,7 +46,7 @@ namespace
     /** Blocks of the given sizes in turn, for about a minute of audio. */
     void runHostedBlocks (benchmark::State& state, double sampleRate, std::vector<int> blockSizes)
     {
-        BenchmarkHome home;
+        kirva::bench::BenchmarkHome home;
         kirva::test::HostedPlugin host;
         const auto maxBlock = *std::max_element (blockSizes.begin(), blockSizes.end());
         auto plugin = host.createInstance (sampleRate, maxBlock);

@@ -4,7 +4,7 @@
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "processor/input/UntrustedXml.h"
 #include "processor/presets/ShippedPresets.h"
-#include "tests/UniqueTemporaryFolder.h"
+#include "BenchmarkHome.h"
 #include "tests/processor/input/BinaryXmlText.h"
 
 #include <cstdlib>
@@ -35,25 +35,10 @@ namespace
     constexpr int markerBase = 4 * 1024 - 64;
     constexpr int typedTextBase = 4 * 1024;
 
-    /** The processor writes its presets below HOME: give it a fresh folder for the run. */
-    struct BenchmarkHome
-    {
-        BenchmarkHome()
-        {
-            folder = kirva::test::createUniqueTemporaryFolder ("kirva-bench-home-");
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            unsetenv ("XDG_CONFIG_HOME");
-        }
-
-        ~BenchmarkHome()     { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
-
     /** One instance for the whole run, as a host keeps one while it loads a project. */
     VelkasKirvaAudioProcessor& sharedProcessor()
     {
-        static BenchmarkHome home;
+        static kirva::bench::BenchmarkHome home;
         static VelkasKirvaAudioProcessor processor;
         return processor;
     }
