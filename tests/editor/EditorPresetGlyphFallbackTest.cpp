@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetScenarioSupport.h"
+#include "kit/KitTestHelpers.h"
 #include "ui/kit/Fonts.h"
 
 using namespace kirva::test;
@@ -26,19 +27,6 @@ namespace
         g.setFont (makeRegularFont (17.0f));
         g.drawText (text, 10, 0, juce::jmax (0, like.getWidth() - 20), like.getHeight(), juce::Justification::centredLeft, true);
         return image;
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-
-        return true;
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include "ui/kit/FallbackTextPainter.h"
 #include "ui/kit/Fonts.h"
+#include "KitTestHelpers.h"
 
 using kirva::FallbackTextPainter;
+
+using kirva::test::samePixels;
 
 namespace
 {
@@ -50,19 +53,6 @@ namespace
         {
             g.drawText (text, area, justification, true);
         });
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-
-        return true;
     }
 
     int inkedPixels (const juce::Image& image)

@@ -58,4 +58,18 @@ inline juce::Image paintToImage (juce::Component& component)
     component.paintEntireComponent (g, true);
     return image;
 }
+//==============================================================================
+/** True when both images have the same size and every pixel the same ARGB value. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
+                return false;
+
+    return true;
+}
 } // namespace kirva::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "KitTestHelpers.h"
 #include "ui/kit/Fonts.h"
 #include "ui/kit/PresetCalloutContent.h"
 
@@ -197,16 +198,6 @@ TEST (PresetCalloutContent, LatinRowsLookExactlyAsWithThePlainFont)
         g.setFont (makeRegularFont (17.0f));
         g.drawText (text, 10, 0, width - 20, height, juce::Justification::centredLeft, true);
         return image;
-    };
-
-    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB())
-                    return false;
-
-        return true;
     };
 
     int compared = 0;
