@@ -61,9 +61,7 @@ juce::Font makeRegularFont (float height)
 
 juce::Font makeRegularFontWithFallback (float height)
 {
-    preloadTypefaces();
-    return kirva::fontcompat::withFallbackEnabled (
-        kirva::fontcompat::fontWithTypeface (getMontserratMediumTypeface(), height), true);
+    return kirva::fontcompat::withFallbackEnabled (makeRegularFont (height), true);
 }
 
 juce::Font makeBoldFont (float height)
