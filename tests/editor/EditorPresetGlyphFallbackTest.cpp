@@ -2,7 +2,7 @@
 
 #include "PresetScenarioSupport.h"
 #include "kit/KitTestHelpers.h"
-#include "ui/kit/Fonts.h"
+#include "ui/kit/text/Fonts.h"
 
 using namespace kirva::test;
 using namespace kirva::test::presets;

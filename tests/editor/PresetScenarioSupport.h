@@ -2,10 +2,10 @@
 
 #include "EditorHarness.h"
 #include "EditorTestSupport.h"
-#include "ui/kit/ConfirmContent.h"
-#include "ui/kit/EmbeddedDialogHost.h"
-#include "ui/kit/PresetCalloutContent.h"
-#include "ui/kit/PresetNameContent.h"
+#include "ui/kit/dialogs/ConfirmContent.h"
+#include "ui/kit/dialogs/EmbeddedDialogHost.h"
+#include "ui/kit/presetlist/PresetCalloutContent.h"
+#include "ui/kit/dialogs/PresetNameContent.h"
 
 /** Helpers of the preset browser and preset dialog scenarios: the real editor, driven by mouse
     and keys, in a temporary home. */

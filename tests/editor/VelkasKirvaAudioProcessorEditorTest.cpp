@@ -2,8 +2,8 @@
 
 #include "EditorHarness.h"
 #include "TestHelpers.h"
-#include "ui/kit/DialogLaunchers.h"
-#include "ui/kit/EmbeddedDialogHost.h"
+#include "ui/kit/dialogs/DialogLaunchers.h"
+#include "ui/kit/dialogs/EmbeddedDialogHost.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 
 #include "PresetListOrder.h"
 #include "ui/kit/KitClock.h"
-#include "ui/kit/PresetCalloutContent.h"
+#include "ui/kit/presetlist/PresetCalloutContent.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "VelkasKirvaAudioProcessorEditor.h"
 
-#include "ui/kit/DialogLaunchers.h"
+#include "ui/kit/dialogs/DialogLaunchers.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "TarvStateMenu.h"
 
-#include "ui/kit/BarButton.h"
-#include "ui/kit/Fonts.h"
+#include "ui/kit/controls/BarButton.h"
+#include "ui/kit/text/Fonts.h"
 
 TarvStateMenu::TarvStateMenu (const juce::String& copyToOtherTitle, bool canPaste,
                               Callback onCopyToOther, Callback onCopyState, Callback onPaste, Callback onReset,

@@ -1,8 +1,8 @@
 #include "VelkasKirvaAudioProcessorEditor.h"
 
 #include "TarvioPanelOutsideClickListener.h"
-#include "ui/kit/EmbeddedDialogHost.h"
-#include "ui/kit/TarvioWhiteSmallKnobVectorLNF.h"
+#include "ui/kit/dialogs/EmbeddedDialogHost.h"
+#include "ui/kit/lookandfeel/TarvioWhiteSmallKnobVectorLNF.h"
 
 #include "BinaryData.h"
 

@@ -1,7 +1,7 @@
 #include "VelkasKirvaAudioProcessorEditor.h"
 
 #include "ui/kit/Palette.h"
-#include "ui/kit/TarvioWhiteSmallKnobVectorLNF.h"
+#include "ui/kit/lookandfeel/TarvioWhiteSmallKnobVectorLNF.h"
 
 /*
     The fixed layout of the window and the wiring of every control: which component sits where,

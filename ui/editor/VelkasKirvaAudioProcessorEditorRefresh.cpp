@@ -1,6 +1,6 @@
 #include "VelkasKirvaAudioProcessorEditor.h"
 
-#include "ui/kit/EmbeddedDialogHost.h"
+#include "ui/kit/dialogs/EmbeddedDialogHost.h"
 #include "ui/kit/Palette.h"
 
 /*

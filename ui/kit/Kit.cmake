@@ -1,46 +1,49 @@
-# Sources of the interface kit: widgets, look-and-feels, panel painter, fonts and the dialog layer.
-# (Listed one by one as they are added.)
-
-# The dialog layer, the dialog cards and the preset pop-up.
-target_sources (KIRVA PRIVATE
-    ui/kit/DialogLookAndFeel.cpp
-    ui/kit/TarvModalContent.cpp
-    ui/kit/EmbeddedDialogHost.cpp
-    ui/kit/DialogParts.cpp
-    ui/kit/ConfirmContent.cpp
-    ui/kit/TextInputContent.cpp
-    ui/kit/PresetNameContent.cpp
-    ui/kit/DialogLaunchers.cpp
-    ui/kit/HoverListBox.cpp
-    ui/kit/PresetCalloutContent.cpp)
-
-# Panel painter, clock, fonts, palette and shared look-and-feels.
+# Sources of the interface kit, one folder per concern:
+#   text/         the embedded fonts, and on JUCE 7 the glyph fallback for characters they lack
+#   dialogs/      the dialog layer inside the editor and the cards it shows
+#   presetlist/   the preset pop-up and its list
+#   controls/     knobs, faders, meters, buttons and small widgets
+#   lookandfeel/  the shared look-and-feels
+#   panels/       the raised-panel painter and the information panel
+# Palette.h and KitClock (the clock the animations read) serve every folder.
 target_sources (KIRVA PRIVATE
     ui/kit/KitClock.cpp
-    ui/kit/RaisedPanel.cpp
-    ui/kit/Fonts.cpp
-    ui/kit/FontFileTypeface.cpp
-    ui/kit/FallbackFaceFinder.cpp
-    ui/kit/FallbackTextPainter.cpp
-    ui/kit/TarvGlobalLNF.cpp
-    ui/kit/TransparentCalloutLookAndFeel.cpp
 
-    # Knobs, faders and meters.
-    ui/kit/InteractiveSlider.cpp
-    ui/kit/PhatLookAndFeel.cpp
-    ui/kit/TarvioWhiteSmallKnobVectorLNF.cpp
-    ui/kit/SmallKnobLabelControllerBase.cpp
-    ui/kit/IOVerticalSlider.cpp
-    ui/kit/SimpleVUMeter.cpp
+    ui/kit/text/Fonts.cpp
+    ui/kit/text/FontFileTypeface.cpp
+    ui/kit/text/FallbackFaceFinder.cpp
+    ui/kit/text/FallbackTextPainter.cpp
 
-    # Small widgets, bar button, toggles and hit-box.
-    ui/kit/MsDelayForPhaseControl.cpp
-    ui/kit/EphemeralOverlay.cpp
-    ui/kit/InfoPanel.cpp
-    ui/kit/BarButton.cpp
-    ui/kit/ToggleImageButton.cpp
-    ui/kit/TarvioPanelToggleHitboxButton.cpp
-    ui/kit/TarvioHitboxLNF.cpp)
+    ui/kit/dialogs/DialogLookAndFeel.cpp
+    ui/kit/dialogs/TarvModalContent.cpp
+    ui/kit/dialogs/EmbeddedDialogHost.cpp
+    ui/kit/dialogs/DialogParts.cpp
+    ui/kit/dialogs/ConfirmContent.cpp
+    ui/kit/dialogs/TextInputContent.cpp
+    ui/kit/dialogs/PresetNameContent.cpp
+    ui/kit/dialogs/DialogLaunchers.cpp
+
+    ui/kit/presetlist/HoverListBox.cpp
+    ui/kit/presetlist/PresetCalloutContent.cpp
+
+    ui/kit/controls/InteractiveSlider.cpp
+    ui/kit/controls/SmallKnobLabelControllerBase.cpp
+    ui/kit/controls/IOVerticalSlider.cpp
+    ui/kit/controls/SimpleVUMeter.cpp
+    ui/kit/controls/MsDelayForPhaseControl.cpp
+    ui/kit/controls/EphemeralOverlay.cpp
+    ui/kit/controls/BarButton.cpp
+    ui/kit/controls/ToggleImageButton.cpp
+    ui/kit/controls/TarvioPanelToggleHitboxButton.cpp
+
+    ui/kit/lookandfeel/TarvGlobalLNF.cpp
+    ui/kit/lookandfeel/TransparentCalloutLookAndFeel.cpp
+    ui/kit/lookandfeel/PhatLookAndFeel.cpp
+    ui/kit/lookandfeel/TarvioWhiteSmallKnobVectorLNF.cpp
+    ui/kit/lookandfeel/TarvioHitboxLNF.cpp
+
+    ui/kit/panels/RaisedPanel.cpp
+    ui/kit/panels/InfoPanel.cpp)
 
 # JUCE 7 has no glyph fallback of its own: on Linux the kit finds faces for missing characters
 # through fontconfig and reads them with FreeType (JUCE 8 links both for its own fallback).

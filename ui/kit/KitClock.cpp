@@ -1,4 +1,4 @@
-#include "KitClock.h"
+#include "ui/kit/KitClock.h"
 
 #include <atomic>
 

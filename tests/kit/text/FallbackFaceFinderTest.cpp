@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "ui/kit/text/FallbackFaceFinder.h"
+#include "ui/kit/text/Fonts.h"
+
+#if KIRVA_KIT_FONT_FALLBACK
+
+using kirva::FallbackFaceFinder;
+
+namespace
+{
+    juce::String utf8 (const char* text)       { return juce::String (juce::CharPointer_UTF8 (text)); }
+}
+
+TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAnInstalledOne)
+{
+    auto& finder = FallbackFaceFinder::getInstance();
+    const auto montserrat = finder.coverageOf (*getMontserratMediumTypeface());
+    ASSERT_NE (montserrat, nullptr);
+
+    // The embedded face has Latin with accents and a few Greek letters used as symbols (λ, μ, Ω),
+    // and none of the other scripts.
+    for (auto c : utf8 (u8"Mixed Ünïcödé λ"))
+        EXPECT_TRUE (montserrat->hasCharacter (c)) << (int) c;
+
+    for (auto c : utf8 (u8"Εη日本語한국어שمส"))
+        EXPECT_FALSE (montserrat->hasCharacter (c)) << (int) c;
+
+    for (auto* name : { u8"Ελληνικά", u8"日本語のプリセット", u8"Mixed Ünïcödé 한국어", u8"中文预设", u8"שלום", u8"مرحبا", u8"สวัสดี" })
+    {
+        for (auto c : utf8 (name))
+        {
+            if (montserrat->hasCharacter (c))
+                continue;
+
+            const auto face = finder.findFaceFor (c);
+            ASSERT_NE (face, nullptr) << name << ": U+" << juce::String::toHexString ((int) c);
+            EXPECT_TRUE (face->hasCharacter (c));
+
+            // The face draws a real outline for it.
+            juce::Path outline;
+            EXPECT_TRUE (face->getOutlineForGlyph ((int) c, outline));
+            EXPECT_FALSE (outline.isEmpty()) << name << ": U+" << juce::String::toHexString ((int) c);
+        }
+    }
+
+    // A typeface that was not made from embedded bytes has no coverage to ask.
+    EXPECT_EQ (finder.coverageOf (*juce::Font (12.0f).getTypefacePtr()), nullptr);
+}
+
+TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)
+{
+    auto& finder = FallbackFaceFinder::getInstance();
+
+    const auto first = finder.findFaceFor (0x65e5);      // 日
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (finder.findFaceFor (0x65e5), first);
+
+    for (juce::juce_wchar c = 0x3041; c < 0x3097; ++c)   // all of Hiragana
+        EXPECT_NE (finder.findFaceFor (c), nullptr) << (int) c;
+
+    for (juce::juce_wchar c = 0xac00; c < 0xac00 + 300; ++c)   // Hangul syllables
+        EXPECT_NE (finder.findFaceFor (c), nullptr) << (int) c;
+
+    EXPECT_EQ (finder.getNumFontconfigQueries(), 1);
+
+    // Characters no face has: an unassigned code point, the last private-use one, out of range.
+    EXPECT_EQ (finder.findFaceFor (0x0378), nullptr);
+    EXPECT_EQ (finder.findFaceFor (0x10fffd), nullptr);
+    EXPECT_EQ (finder.findFaceFor (0x110000), nullptr);
+    EXPECT_EQ (finder.findFaceFor (0), nullptr);
+    EXPECT_EQ (finder.getNumFontconfigQueries(), 1);
+}
+
+#endif

@@ -1,0 +1,184 @@
+#include "ui/kit/text/FallbackFaceFinder.h"
+
+#if KIRVA_KIT_FONT_FALLBACK
+
+#include "ui/kit/text/Fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#if defined (__SANITIZE_ADDRESS__)
+ #define KIRVA_LEAK_CHECKED 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (leak_sanitizer)
+  #define KIRVA_LEAK_CHECKED 1
+ #endif
+#endif
+
+#if KIRVA_LEAK_CHECKED
+ #include <sanitizer/lsan_interface.h>
+#endif
+
+namespace kirva
+{
+/** An installed face fontconfig listed, with the characters it covers; opened on first use. */
+struct FallbackFaceFinder::Candidate
+{
+    juce::File file;
+    int faceIndex = 0;
+    FcCharSet* characters = nullptr;      // a reference of our own, kept for the process
+    FontFileTypeface::Ptr face;
+    bool failedToOpen = false;
+};
+
+FallbackFaceFinder::FallbackFaceFinder() = default;
+
+FallbackFaceFinder& FallbackFaceFinder::getInstance()
+{
+    // Never destroyed: fonts in the framework's glyph caches may refer to its faces until exit.
+    static auto* finder = new FallbackFaceFinder();
+    return *finder;
+}
+
+//==============================================================================
+FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const juce::Typeface& typeface)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto found = embeddedFaces.find (&typeface);
+
+    if (found != embeddedFaces.end())
+        return found->second;
+
+    // Only embedded typefaces are kept: they live as long as the process, so their addresses
+    // are never reused by another typeface.
+    const auto bytes = embeddedFontDataFor (&typeface);
+
+    if (bytes.data == nullptr)
+        return {};
+
+    auto opened = FontFileTypeface::fromMemory (bytes.data, bytes.size);
+    embeddedFaces.emplace (&typeface, opened);
+    return opened;
+}
+
+FontFileTypeface::Ptr FallbackFaceFinder::findFaceFor (juce::juce_wchar character)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (character <= 0 || character > 0x10ffff)
+        return {};
+
+    auto& block = blocks[character / blockSize];
+    auto& slot = block[(size_t) (character % blockSize)];
+
+    if (slot == 0)
+    {
+        const auto face = resolve (character);
+        slot = face != nullptr ? slotOf (face) : (std::uint16_t) 1;
+    }
+
+    return slot >= 2 ? faces[(size_t) (slot - 2)] : FontFileTypeface::Ptr();
+}
+
+//==============================================================================
+void FallbackFaceFinder::listCandidates()
+{
+    listed = true;
+
+    {
+       #if KIRVA_LEAK_CHECKED
+        // fontconfig 2.14 loses a few hundred bytes, once per process, reading the standard
+        // configuration's rule that rejects bitmap fonts; that loss is not ours to report.
+        const __lsan::ScopedDisabler fontconfigsOwnLoss;
+       #endif
+
+        if (FcInit() == FcFalse)
+            return;
+    }
+
+    ++numQueries;
+
+    auto* pattern = FcPatternCreate();
+
+    if (pattern == nullptr)
+        return;
+
+    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> ("sans-serif"));
+    FcPatternAddInteger (pattern, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+    FcPatternAddInteger (pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute (pattern);
+
+    FcResult result = FcResultNoMatch;
+    auto* sorted = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy (pattern);
+
+    if (sorted == nullptr)
+        return;
+
+    for (int i = 0; i < sorted->nfont; ++i)
+    {
+        const auto* font = sorted->fonts[i];
+        FcBool scalable = FcFalse, colour = FcFalse;
+        FcChar8* file = nullptr;
+        int faceIndex = 0;
+        FcCharSet* characters = nullptr;
+
+        if (FcPatternGetBool (font, FC_SCALABLE, 0, &scalable) != FcResultMatch || scalable == FcFalse)
+            continue;
+
+        // Colour faces (emoji bitmaps) have no outlines to draw.
+        if (FcPatternGetBool (font, FC_COLOR, 0, &colour) == FcResultMatch && colour != FcFalse)
+            continue;
+
+        if (FcPatternGetString (font, FC_FILE, 0, &file) != FcResultMatch
+             || FcPatternGetCharSet (font, FC_CHARSET, 0, &characters) != FcResultMatch)
+            continue;
+
+        FcPatternGetInteger (font, FC_INDEX, 0, &faceIndex);
+
+        Candidate candidate;
+        candidate.file = juce::File (juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (file))));
+        candidate.faceIndex = faceIndex;
+        candidate.characters = FcCharSetCopy (characters);
+        candidates.push_back (std::move (candidate));
+    }
+
+    FcFontSetDestroy (sorted);
+}
+
+FontFileTypeface::Ptr FallbackFaceFinder::resolve (juce::juce_wchar character)
+{
+    if (! listed)
+        listCandidates();
+
+    for (auto& candidate : candidates)
+    {
+        if (candidate.failedToOpen || FcCharSetHasChar (candidate.characters, (FcChar32) character) == FcFalse)
+            continue;
+
+        if (candidate.face == nullptr)
+        {
+            candidate.face = FontFileTypeface::fromFile (candidate.file, candidate.faceIndex);
+            candidate.failedToOpen = (candidate.face == nullptr);
+        }
+
+        if (candidate.face != nullptr && candidate.face->hasCharacter (character))
+            return candidate.face;
+    }
+
+    return {};
+}
+
+std::uint16_t FallbackFaceFinder::slotOf (const FontFileTypeface::Ptr& face)
+{
+    for (size_t i = 0; i < faces.size(); ++i)
+        if (faces[i] == face)
+            return (std::uint16_t) (i + 2);
+
+    faces.push_back (face);
+    return (std::uint16_t) (faces.size() + 1);
+}
+} // namespace kirva
+
+#endif

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/kit/text/FontFileTypeface.h"
+
+#if KIRVA_KIT_FONT_FALLBACK
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kirva
+{
+//==============================================================================
+/**
+    Finds the system faces that draw the characters an embedded face lacks, through fontconfig,
+    and keeps what it found for the rest of the process.
+
+    On first need it asks fontconfig once for the installed faces in the order of the system's
+    sans-serif preference (medium weight first), keeping the scalable, non-colour ones with the
+    characters each covers. A character is then given the first of those faces that has it; the
+    answer is kept per block of 128 code points, so each character is resolved once and painting
+    never asks again. Opened faces stay open until the process ends.
+
+    Message thread only (painting); never called from the audio thread.
+*/
+class FallbackFaceFinder
+{
+public:
+    /** The process's finder, made on first use and never destroyed. */
+    static FallbackFaceFinder& getInstance();
+
+    /**
+        The embedded face behind a typeface, opened for character lookups; null for a typeface
+        that was not made from embedded font bytes.
+    */
+    FontFileTypeface::Ptr coverageOf (const juce::Typeface& typeface);
+
+    /** A system face that has the character, or null when no installed face has it. */
+    FontFileTypeface::Ptr findFaceFor (juce::juce_wchar character);
+
+    /** How many times fontconfig has been asked for the installed faces (once at most). */
+    int getNumFontconfigQueries() const noexcept     { return numQueries; }
+
+private:
+    FallbackFaceFinder();
+    ~FallbackFaceFinder() = delete;
+
+    struct Candidate;
+    static constexpr int blockSize = 128;
+
+    /** Per character of a block: 0 not resolved yet, 1 no face, n + 2 the face at faces[n]. */
+    using Block = std::array<std::uint16_t, (size_t) blockSize>;
+
+    void listCandidates();
+    FontFileTypeface::Ptr resolve (juce::juce_wchar character);
+    std::uint16_t slotOf (const FontFileTypeface::Ptr& face);
+
+    std::map<const juce::Typeface*, FontFileTypeface::Ptr> embeddedFaces;
+    std::vector<Candidate> candidates;
+    std::vector<FontFileTypeface::Ptr> faces;
+    std::map<juce::juce_wchar, Block> blocks;
+    bool listed = false;
+    int numQueries = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (FallbackFaceFinder)
+};
+} // namespace kirva
+
+#endif

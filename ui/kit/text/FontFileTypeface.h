@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/kit/text/FontCompat.h"
+
+#if KIRVA_KIT_FONT_FALLBACK
+
+struct FT_FaceRec_;
+
+namespace kirva
+{
+//==============================================================================
+/**
+    A typeface read through FreeType from one face of a font file (or of font bytes in memory),
+    drawing only the characters that face really has.
+
+    The framework's own FreeType typeface draws the face's missing-glyph box for a character the
+    face lacks, and it can only open the first face of a font collection; this one reports such
+    a character as missing (hasCharacter) and opens any face of a collection, as fontconfig names
+    them. Glyph outlines are loaded on first use, unhinted, scaled like the framework's so that
+    the font height is the face's ascent plus descent. No kerning pairs.
+
+    Used for the system faces that draw what an embedded face lacks, and, made from the embedded
+    font bytes, to ask whether an embedded face has a character. Message thread only.
+*/
+class FontFileTypeface : public juce::CustomTypeface
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<FontFileTypeface>;
+
+    /** Opens the face at faceIndex of a font file; null when FreeType cannot read it. */
+    static Ptr fromFile (const juce::File& file, int faceIndex);
+
+    /** Opens the first face of font bytes that must outlive the typeface; null when unreadable. */
+    static Ptr fromMemory (const void* data, size_t numBytes);
+
+    ~FontFileTypeface() override;
+
+    /** Whether the face maps the character to a glyph of its own (not the missing-glyph box). */
+    bool hasCharacter (juce::juce_wchar character) const noexcept;
+
+    /** The part of the font height that one em takes (units per em / (ascent + descent)). */
+    float getEmPerHeight() const noexcept       { return emPerHeight; }
+
+protected:
+    bool loadGlyphIfPossible (juce::juce_wchar character) override;
+
+private:
+    explicit FontFileTypeface (FT_FaceRec_* face);
+
+    FT_FaceRec_* face = nullptr;
+    float emPerHeight = 1.0f;
+
+    // Kept until the process ends on purpose (the finder holds every face it opened).
+    JUCE_DECLARE_NON_COPYABLE (FontFileTypeface)
+};
+} // namespace kirva
+
+#endif
