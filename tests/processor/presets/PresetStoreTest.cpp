@@ -448,6 +448,9 @@ TEST_F (PresetStoreFixture, SaveFailuresLeaveTheOldFileAndNoTemporaryFile)
     EXPECT_EQ (store->saveUserPreset ("Empty", savedName).code, 6);
     EXPECT_TRUE (emptyFolderTarget.isDirectory());
 
+    // Checked while the User folder, and the hidden folder inside it, still exist.
+    EXPECT_TRUE (temporaryFiles().isEmpty());
+
     // 2: a file where the User folder should be.
     ASSERT_TRUE (user.deleteRecursively());
     writeText (user, "not a folder");
@@ -457,8 +460,6 @@ TEST_F (PresetStoreFixture, SaveFailuresLeaveTheOldFileAndNoTemporaryFile)
     EXPECT_EQ (result.message, "Failed to create preset parent directory.");
     EXPECT_TRUE (savedName.isEmpty());
     EXPECT_EQ (user.loadFileAsString(), "not a folder");
-
-    EXPECT_TRUE (temporaryFiles().isEmpty());
 }
 
 TEST_F (PresetStoreFixture, SavePresetWritesNothingOutsideThePresetsFolder)

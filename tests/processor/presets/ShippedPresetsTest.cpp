@@ -363,6 +363,9 @@ TEST_F (ShippedPresets, AtomicWriteReplacesOrLeavesTheTargetAsItWas)
     const auto tooLong = root.getChildFile (juce::String::repeatedString ("x", 300) + ".bin");
     EXPECT_FALSE (kirva::writeFileAtomically (tooLong, bytes, 10));
 
+    // Checked before the hidden folder beside the target makes way for the last case.
+    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
+
     // A file where the hidden folder for writes in progress should be: nothing can be written,
     // and the old target stays.
     const auto blockedTemporaries = target.getSiblingFile (PresetStore::temporaryFolderName);
@@ -372,7 +375,6 @@ TEST_F (ShippedPresets, AtomicWriteReplacesOrLeavesTheTargetAsItWas)
     EXPECT_EQ (blockedTemporaries.loadFileAsString(), "in the way");
 
     EXPECT_TRUE (contentOf (target) == juce::MemoryBlock (bytes, 4));
-    EXPECT_TRUE (temporaryFilesBelow (root).isEmpty());
 }
 
 TEST (ShippedPresetPaths, Normalisation)
