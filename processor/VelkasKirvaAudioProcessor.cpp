@@ -53,6 +53,20 @@ VelkasKirvaAudioProcessor::VelkasKirvaAudioProcessor()
 
 VelkasKirvaAudioProcessor::~VelkasKirvaAudioProcessor()
 {
+    const auto shutdown = stopCallbacksOnTheMessageThread();
+
+    if (callbackShutdownReport != nullptr)
+        *callbackShutdownReport = shutdown;
+
+    stopCallbacks();
+
+    for (auto& id : trackedParameterIds)
+        if (id.isNotEmpty())
+            parameters.removeParameterListener (id, this);
+}
+
+VelkasKirvaAudioProcessor::CallbackShutdown VelkasKirvaAudioProcessor::stopCallbacksOnTheMessageThread()
+{
     // Hosts may destroy the processor on a thread other than the one that runs the message loop
     // (on Linux the framework runs its own message thread until the host attaches its run loop).
     // A timer or asynchronous callback could then be running on the message thread right now, so
@@ -63,40 +77,37 @@ VelkasKirvaAudioProcessor::~VelkasKirvaAudioProcessor()
     // A thread that holds the message manager's lock (the framework's VST3 wrapper on Linux
     // releases its instances under it) has the message thread stopped already: nothing can run
     // there, and a request posted to it would only be answered after the wait had timed out.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->currentThreadHasLockedMessageManager())
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr || mm->currentThreadHasLockedMessageManager())
+        return CallbackShutdown::onThisThread;
+
+    struct Handshake
     {
-        struct Handshake
-        {
-            std::mutex mutex;
-            VelkasKirvaAudioProcessor* owner = nullptr;
-            juce::WaitableEvent done;
-        };
+        std::mutex mutex;
+        VelkasKirvaAudioProcessor* owner = nullptr;
+        juce::WaitableEvent done;
+    };
 
-        auto handshake = std::make_shared<Handshake>();
-        handshake->owner = this;
+    auto handshake = std::make_shared<Handshake>();
+    handshake->owner = this;
 
-        const auto posted = juce::MessageManager::callAsync ([handshake]
-        {
-            const std::lock_guard<std::mutex> lock (handshake->mutex);
+    const auto posted = juce::MessageManager::callAsync ([handshake]
+    {
+        const std::lock_guard<std::mutex> lock (handshake->mutex);
 
-            if (handshake->owner != nullptr)
-                handshake->owner->stopCallbacks();
+        if (handshake->owner != nullptr)
+            handshake->owner->stopCallbacks();
 
-            handshake->done.signal();
-        });
+        handshake->done.signal();
+    });
 
-        if (! posted || ! handshake->done.wait (2000))
-        {
-            const std::lock_guard<std::mutex> lock (handshake->mutex);
-            handshake->owner = nullptr;
-        }
-    }
+    if (posted && handshake->done.wait (messageThreadWaitMilliseconds))
+        return CallbackShutdown::byTheMessageThread;
 
-    stopCallbacks();
-
-    for (auto& id : trackedParameterIds)
-        if (id.isNotEmpty())
-            parameters.removeParameterListener (id, this);
+    const std::lock_guard<std::mutex> lock (handshake->mutex);
+    handshake->owner = nullptr;
+    return CallbackShutdown::withoutAnswer;
 }
 
 void VelkasKirvaAudioProcessor::stopCallbacks()

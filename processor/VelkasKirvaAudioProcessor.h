@@ -237,6 +237,27 @@ private:
     */
     void stopCallbacks();
 
+    /** How the destructor had the callbacks stopped. */
+    enum class CallbackShutdown
+    {
+        onThisThread,           // the message thread, a thread holding its lock, or no message thread: no wait
+        byTheMessageThread,     // the message thread stopped them while this thread waited
+        withoutAnswer           // the message thread did not answer within the wait
+    };
+
+    /** Has the message thread stop the callbacks, unless this thread cannot or need not wait for
+        it; waits for its answer at most messageThreadWaitMilliseconds. Run by the destructor.
+    */
+    CallbackShutdown stopCallbacksOnTheMessageThread();
+
+    /** How long the destructor waits for the message thread: long enough for any message thread
+        that dispatches at all.
+    */
+    int messageThreadWaitMilliseconds = 2000;
+
+    /** Where the destructor writes how it had the callbacks stopped (null, the default: nowhere). */
+    CallbackShutdown* callbackShutdownReport = nullptr;
+
     /** The preset store's callbacks: hold dirty tracking off before a load; record a loaded preset. */
     void onBeforeLoad (int holdOffMilliseconds);
     void onPresetLoaded (const juce::String& presetName);

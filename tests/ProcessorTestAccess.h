@@ -104,6 +104,21 @@ public:
     }
 
     //==============================================================================
+    // Destruction
+
+    using CallbackShutdown = VelkasKirvaAudioProcessor::CallbackShutdown;
+
+    /** The destructor writes how it had the callbacks stopped into the variable, which must
+        outlive the processor.
+    */
+    void reportCallbackShutdownTo (CallbackShutdown* report) noexcept  { processor.callbackShutdownReport = report; }
+
+    /** How long the destructor waits for the message thread's answer (give a hang guard, so that
+        only a message thread that never answers runs it out).
+    */
+    void setMessageThreadWait (int milliseconds) noexcept   { processor.messageThreadWaitMilliseconds = milliseconds; }
+
+    //==============================================================================
     // Locks
 
     /** Takes every lock the processor owns, in the order its own operations take them: the slot

@@ -299,10 +299,13 @@ TEST (ProcessorLifetime, DestroyedUnderTheMessageManagerLockWithoutDeadlock)
 {
     // The framework's VST3 wrapper on Linux releases an instance on the host's thread while it
     // holds the message manager's lock, so the message thread cannot answer anything until the
-    // destructor has returned.
+    // destructor has returned: the destructor must not wait for it. Were it to wait, only the
+    // wait's limit would end the deadlock, so the destructor's own account is what is checked.
     TemporaryHome home;
     auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
     ProcessorTestAccess access (*processor);
+    auto shutdown = ProcessorTestAccess::CallbackShutdown::withoutAnswer;
+    access.reportCallbackShutdownTo (&shutdown);
     access.setLevels (1.0f, 0.0f);
     access.setMetersActive (true);
     processor->requestMeterRefresh();
@@ -318,6 +321,7 @@ TEST (ProcessorLifetime, DestroyedUnderTheMessageManagerLockWithoutDeadlock)
 
     EXPECT_TRUE (pumpMessagesUntil ([&] { return done.load(); }));
     destroyer.join();
+    EXPECT_TRUE (shutdown == ProcessorTestAccess::CallbackShutdown::onThisThread);
 }
 
 TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
@@ -328,6 +332,9 @@ TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
     {
         auto processor = std::make_unique<VelkasKirvaAudioProcessor>();
         ProcessorTestAccess access (*processor);
+        auto shutdown = ProcessorTestAccess::CallbackShutdown::onThisThread;
+        access.reportCallbackShutdownTo (&shutdown);
+        access.setMessageThreadWait (hangGuardMilliseconds);
         access.setLevels (1.0f, 1.0f);
         access.setMetersActive (true);
         processor->requestMeterRefresh();
@@ -337,9 +344,11 @@ TEST (ProcessorLifetime, DestroyedOnAnotherThreadWhileTheTimerRuns)
         std::atomic<bool> done { false };
         std::thread destroyer ([&] { processor.reset(); done = true; });
 
-        // Keep the message loop running while the other thread destroys the processor.
+        // Keep the message loop running while the other thread destroys the processor: the
+        // message thread stops the callbacks, however long a busy machine takes to get there.
         EXPECT_TRUE (pumpMessagesUntil ([&] { return done.load(); }));
         destroyer.join();
+        EXPECT_TRUE (shutdown == ProcessorTestAccess::CallbackShutdown::byTheMessageThread);
         pumpMessagesFor (50);
     }
 }
