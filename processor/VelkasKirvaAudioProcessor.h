@@ -320,6 +320,14 @@ private:
     */
     juce::CriticalSection slotOperationLock;
 
+    /** slotOperationLock, for a save to take: first signals saveWaitSignal when the save will
+        have to wait for an operation on another thread.
+    */
+    juce::CriticalSection& slotOperationLockForSave() noexcept;
+
+    /** Signalled whenever a save has to wait for an operation (null, the default: nothing is). */
+    juce::WaitableEvent* saveWaitSignal = nullptr;
+
     /** Set while a switch replaces the live state: a save made then (a host calling back from
         inside the switch) must not take the incoming slot's values for the slot being left.
     */

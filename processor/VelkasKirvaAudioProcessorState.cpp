@@ -89,9 +89,22 @@ namespace
 }
 
 //==============================================================================
+juce::CriticalSection& VelkasKirvaAudioProcessor::slotOperationLockForSave() noexcept
+{
+    if (saveWaitSignal != nullptr)
+    {
+        if (slotOperationLock.tryEnter())
+            slotOperationLock.exit();
+        else
+            saveWaitSignal->signal();
+    }
+
+    return slotOperationLock;
+}
+
 void VelkasKirvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock operationLock (slotOperationLockForSave());
 
     juce::XmlElement root (hostStateTag);
 

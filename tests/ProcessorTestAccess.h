@@ -121,6 +121,11 @@ public:
     //==============================================================================
     // Locks
 
+    /** The event is signalled whenever a save (getStateInformation) is about to wait for an A/B
+        operation on another thread. Null stops the signalling.
+    */
+    void signalWhenASaveWaits (juce::WaitableEvent* event) noexcept   { processor.saveWaitSignal = event; }
+
     /** Takes every lock the processor owns, in the order its own operations take them: the slot
         operation lock (which the preset store's loads hold as theirs), then the slot state and the
         slot name locks. The same thread gives them back with releaseEveryLock.

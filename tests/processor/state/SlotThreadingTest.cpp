@@ -171,31 +171,39 @@ TEST_F (ThreadingSwitchWithHostCallback, ThreadingSaveFromInsideASwitchOnTheSame
 }
 
 // A save on another thread that arrives while a switch replaces the live values waits for the
-// switch and then stores the values where they belong.
+// switch and then stores the values where they belong. The switch goes on only once the save has
+// got as far as it can meanwhile: waiting (the processor signals that), or, were it not to wait,
+// done.
 TEST_F (ThreadingSwitchWithHostCallback, ThreadingSaveOnAnotherThreadWaitsForASwitch)
 {
+    juce::WaitableEvent saveUnderWay;
+    access.signalWhenASaveWaits (&saveUnderWay);
+
     juce::MemoryBlock savedDuring;
-    std::atomic<bool> saveDone { false };
     std::thread saver;
+    bool saveWasUnderWay = false;
 
     onLevelChange.action = [&]
     {
         saver = std::thread ([&]
         {
             processor->getStateInformation (savedDuring);
-            saveDone = true;
+            saveUnderWay.signal();
         });
 
-        juce::Thread::sleep (50);     // the save starts while the switch is under way
+        saveWasUnderWay = saveUnderWay.wait (hangGuardMilliseconds);
     };
 
     processor->switchToSlotB();
     ASSERT_TRUE (saver.joinable());
     saver.join();
-    ASSERT_TRUE (saveDone.load());
+    access.signalWhenASaveWaits (nullptr);
+    EXPECT_TRUE (saveWasUnderWay);
 
+    // The save shows slot B active, as the switch left it.
     const auto xml = fromBinary (savedDuring);
     ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("isStateA").toStdString(), "0");
     EXPECT_EQ (storedLevel (*xml, "STATE_A"), -6.0f);
     EXPECT_EQ (storedLevel (*xml, "STATE_B"), 6.0f);
 }
