@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HangGuard.h"
+
 #include <functional>
 
 namespace kirva::test
@@ -31,11 +33,6 @@ private:
 };
 
 //==============================================================================
-/** How long a test waits for something that is bound to happen before it gives up: long enough
-    that only a hang (or something that never happens) outlasts it, however busy the machine.
-*/
-constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
-
 /** Delivers messages on this (the message) thread while the given time passes on the
     framework's timers: when it returns, every timer due within that time has fired and every
     message posted before the call has been delivered, however long a busy machine took.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangGuard.h"
 #include "HostedAudioThread.h"
 #include "HostedPlugin.h"
 #include "ModuleProcessor.h"
@@ -26,11 +27,6 @@ using namespace kirva::test;
 
 namespace
 {
-    /** Long enough for any machine to process the blocks many times over: only a deadlock
-        outlasts it.
-    */
-    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
-
     /** True while a thread of this process has a name starting with the prefix. */
     bool anyThreadNamed (const juce::String& prefix)
     {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangGuard.h"
 #include "HostAutomation.h"
 #include "HostedAudioThread.h"
 #include "HostedPlugin.h"
@@ -16,9 +17,6 @@ using namespace kirva::test;
 namespace
 {
     constexpr double sampleRates[] { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-
-    /** Only a hang takes this long. */
-    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
 
     /** Processes the given block sizes in turn; false when any output sample is not finite. */
     bool processBlocks (juce::AudioPluginInstance& plugin, std::initializer_list<int> blockSizes, int repeats = 1)

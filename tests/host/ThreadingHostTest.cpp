@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangGuard.h"
 #include "HostedAudioThread.h"
 #include "HostedPlugin.h"
 #include "TestMessages.h"
@@ -26,8 +27,6 @@ TEST (ThreadingHost, StateSavedRestoredAndEditorOpenedWhileAudioRuns)
     HostedAudioThread audio (*plugin, settings);
     audio.start();
 
-    // Only a hang takes this long.
-    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
     ASSERT_TRUE (audio.waitUntilProcessed (1, hangGuardMilliseconds));     // audio runs before the first round
 
     for (int round = 0; round < 6; ++round)
