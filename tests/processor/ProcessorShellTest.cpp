@@ -254,6 +254,7 @@ TEST_F (ProcessorShell, MetersReachZeroAndTheTimerStops)
 {
     ManualProcessorClock clock;
     startDecay (*processor, clock, 1.0e-4f);
+    pumpMessagesFor (100);     // the first tick only moves the decay's time stamp onto this clock
 
     // 1e-4 falls below 1e-5 after three 0.15 s steps (e^-3 < 0.1).
     for (int step = 0; step < 4 && access.metersActive(); ++step)
