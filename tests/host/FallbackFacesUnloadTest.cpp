@@ -4,6 +4,10 @@
 
 #include "HostedPlugin.h"
 #include "TestMessages.h"
+#include "ui/kit/text/FontCompat.h"
+
+// The module's own glyph fallback (JUCE 7 on Linux); JUCE 8 draws the fallback itself.
+#if KIRVA_KIT_FONT_FALLBACK
 
 #include <X11/Xlib.h>
 
@@ -208,3 +212,5 @@ TEST (FallbackFaces, AreClosedEachTimeTheModuleIsUnloaded)
         EXPECT_EQ (mappedCjkFontFiles(), 0) << "a CJK face stayed open after the module was unloaded";
     }
 }
+
+#endif
