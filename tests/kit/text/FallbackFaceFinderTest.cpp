@@ -69,6 +69,13 @@ TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (finder.findFaceFor (0x65e5), first);
 
+    // Under CTest fontconfig reads the tests' own configuration, which ranks this face first
+    // among the CJK ones: the finder asks that configuration, not the machine's.
+    if (juce::SystemStats::getEnvironmentVariable ("FONTCONFIG_FILE", {}).endsWith ("tests/fonts/fonts.conf"))
+    {
+        EXPECT_TRUE (first->getName().contains ("Noto Sans CJK JP (NotoSansCJK-Regular.ttc #0)")) << first->getName();
+    }
+
     for (juce::juce_wchar c = 0x3041; c < 0x3097; ++c)   // all of Hiragana
         EXPECT_NE (finder.findFaceFor (c), nullptr) << (int) c;
 
