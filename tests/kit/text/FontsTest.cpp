@@ -66,13 +66,14 @@ TEST (Fonts, OnlyTheFallbackMakerDrawsMissingGlyphsWithInstalledFaces)
     const auto text = utf8 (u8"日");
     const juce::Rectangle<int> area { 4, 0, 40, 36 };
 
-    struct Maker { const char* name; juce::Font font; bool withFallback; };
+    // Montserrat's missing glyph is a drawn box; Jost's is empty.
+    struct Maker { const char* name; juce::Font font; bool withFallback; bool boxHasInk; };
     const Maker makers[] {
-        { "makeRegularFont", makeRegularFont (rowFontHeight), false },
-        { "makeBoldFont", makeBoldFont (rowFontHeight), false },
-        { "makeJostFont", makeJostFont (rowFontHeight), false },
-        { "defaultLabelFont", defaultLabelFont(), false },
-        { "makeRegularFontWithFallback", makeRegularFontWithFallback (rowFontHeight), true },
+        { "makeRegularFont", makeRegularFont (rowFontHeight), false, true },
+        { "makeBoldFont", makeBoldFont (rowFontHeight), false, true },
+        { "makeJostFont", makeJostFont (rowFontHeight), false, false },
+        { "defaultLabelFont", defaultLabelFont(), false, true },
+        { "makeRegularFontWithFallback", makeRegularFontWithFallback (rowFontHeight), true, true },
     };
 
     for (const auto& maker : makers)
@@ -90,9 +91,12 @@ TEST (Fonts, OnlyTheFallbackMakerDrawsMissingGlyphsWithInstalledFaces)
             kirva::FallbackTextPainter::drawText (g, text, area, juce::Justification::centredLeft, true);
         });
         EXPECT_EQ (samePixels (drawn, box), ! maker.withFallback);
+        EXPECT_EQ (inkedPixels (box) > 20, maker.boxHasInk);
 
-        // Montserrat's box is drawn; Jost's missing glyph is empty. A fallback glyph has ink.
-        EXPECT_GT (inkedPixels (maker.withFallback ? drawn : box), maker.font.getTypefaceName().contains ("Jost") ? -1 : 20);
+        if (maker.withFallback)
+        {
+            EXPECT_GT (inkedPixels (drawn), 20);
+        }
     }
 }
 
