@@ -168,6 +168,7 @@ TEST (FallbackFaces, AreClosedEachTimeTheModuleIsUnloaded)
     ASSERT_NE (x.display, nullptr);
     ASSERT_EQ (mappedCjkFontFiles(), 0);
 
+    // The editor's size, and the centre of its preset-name button (x 168 to 344, y 15 to 49).
     constexpr int editorWidth = 512, editorHeight = 528;
     const juce::Point<int> presetNameButtonCentre { 256, 32 };
 
