@@ -2,39 +2,41 @@
 
 #include "PresetScenarioSupport.h"
 #include "kit/KitTestHelpers.h"
-#include "ui/kit/text/Fonts.h"
+#include "kit/text/NamesInOtherScripts.h"
+#include "kit/text/RowTextImages.h"
 
 using namespace kirva::test;
 using namespace kirva::test::presets;
 
 namespace
 {
-    juce::String utf8 (const char* text)       { return juce::String (juce::CharPointer_UTF8 (text)); }
-
     /** A row of the open pop-up as it is painted on screen (transparent where it draws nothing). */
     juce::Image paintedRow (TarvDialog::PresetCalloutContent& popup, int row)
     {
         return popup.listBox.createComponentSnapshot (popup.listBox.getRowPosition (row, true), false, 1.0f);
     }
 
-    /** The same row as a preset row with the plain font, which has no fallback: the characters
-        the embedded face lacks come out as its missing-glyph boxes. */
-    juce::Image plainRow (const juce::Image& like, const juce::String& text)
+    /** The same row drawn with the plain font, which has no fallback. */
+    juce::Image plainRowLike (const juce::Image& shown, const juce::String& text)
     {
-        juce::Image image (juce::Image::ARGB, like.getWidth(), like.getHeight(), true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (makeRegularFont (17.0f));
-        g.drawText (text, 10, 0, juce::jmax (0, like.getWidth() - 20), like.getHeight(), juce::Justification::centredLeft, true);
-        return image;
+        return plainRow (text, shown.getWidth(), shown.getHeight());
     }
 }
 
 //==============================================================================
 TEST (EditorPresetBrowser, UserPresetsNamedInOtherScriptsShowRealGlyphsAndLatinRowsAreUnchanged)
 {
+    const NameInAnotherScript shownNames[] { namesInOtherScripts[0], namesInOtherScripts[1], namesInOtherScripts[2] };
+
+    if (const auto missing = scriptsWithoutAnInstalledFace (shownNames); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
+    juce::StringArray names;
+
+    for (const auto& shown : shownNames)
+        names.add (utf8 (shown.name));
+
     PresetScene scene;
-    const juce::StringArray names { utf8 (u8"Ελληνικά"), utf8 (u8"日本語のプリセット"), utf8 (u8"Mixed Ünïcödé 한국어") };
 
     for (const auto& name : names)
         scene.saveUserPreset (name);
@@ -56,7 +58,7 @@ TEST (EditorPresetBrowser, UserPresetsNamedInOtherScriptsShowRealGlyphsAndLatinR
 
         const auto shown = paintedRow (*popup, row);
         ASSERT_TRUE (shown.isValid()) << name;
-        EXPECT_FALSE (samePixels (shown, plainRow (shown, "       " + name))) << name;
+        EXPECT_FALSE (samePixels (shown, plainRowLike (shown, "       " + name))) << name;
     }
 
     // Rows the embedded face draws by itself look exactly as with the plain font.
@@ -65,12 +67,12 @@ TEST (EditorPresetBrowser, UserPresetsNamedInOtherScriptsShowRealGlyphsAndLatinR
         const auto row = scene.rowIndexOf ("Factory/" + latin);
         ASSERT_GE (row, 0) << latin;
         const auto shown = paintedRow (*popup, row);
-        EXPECT_TRUE (samePixels (shown, plainRow (shown, "       " + latin))) << latin;
+        EXPECT_TRUE (samePixels (shown, plainRowLike (shown, "       " + latin))) << latin;
     }
 
     const auto saveRow = (int) popup->visibleRows.size() - 2;
     const auto save = paintedRow (*popup, saveRow);
-    EXPECT_TRUE (samePixels (save, plainRow (save, "Save Preset")));
+    EXPECT_TRUE (samePixels (save, plainRowLike (save, "Save Preset")));
 
     // The row under the mouse gets its pill behind the glyphs.
     const auto japanese = scene.rowIndexOf (utf8 (u8"User/日本語のプリセット"));

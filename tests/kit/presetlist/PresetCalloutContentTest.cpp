@@ -2,6 +2,7 @@
 
 #include "kit/dialogs/DialogTestSupport.h"
 #include "kit/KitTestHelpers.h"
+#include "kit/text/RowTextImages.h"
 #include "ui/kit/text/Fonts.h"
 #include "ui/kit/presetlist/PresetCalloutContent.h"
 
@@ -190,16 +191,6 @@ TEST (PresetCalloutContent, LatinRowsLookExactlyAsWithThePlainFont)
         return image;
     };
 
-    const auto plainText = [&] (const juce::String& text)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (makeRegularFont (17.0f));
-        g.drawText (text, 10, 0, width - 20, height, juce::Justification::centredLeft, true);
-        return image;
-    };
-
     int compared = 0;
 
     for (size_t i = 0; i < content->visibleRows.size(); ++i)
@@ -214,7 +205,7 @@ TEST (PresetCalloutContent, LatinRowsLookExactlyAsWithThePlainFont)
         else
             continue;
 
-        EXPECT_TRUE (samePixels (paintRow ((int) i), plainText (text))) << text;
+        EXPECT_TRUE (samePixels (paintRow ((int) i), plainRow (text, width, height))) << text;
         ++compared;
     }
 

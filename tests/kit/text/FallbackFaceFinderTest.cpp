@@ -2,18 +2,20 @@
 
 #include "ui/kit/text/FallbackFaceFinder.h"
 #include "ui/kit/text/Fonts.h"
+#include "kit/text/NamesInOtherScripts.h"
 
 #if KIRVA_KIT_FONT_FALLBACK
 
 using kirva::FallbackFaceFinder;
+using kirva::FontFileTypeface;
 
-namespace
-{
-    juce::String utf8 (const char* text)       { return juce::String (juce::CharPointer_UTF8 (text)); }
-}
+using namespace kirva::test;
 
 TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAnInstalledOne)
 {
+    if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
     auto& finder = FallbackFaceFinder::getInstance();
     const auto montserrat = finder.coverageOf (*getMontserratMediumTypeface());
     ASSERT_NE (montserrat, nullptr);
@@ -26,8 +28,10 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
     for (auto c : utf8 (u8"Εη日本語한국어שمส"))
         EXPECT_FALSE (montserrat->hasCharacter (c)) << (int) c;
 
-    for (auto* name : { u8"Ελληνικά", u8"日本語のプリセット", u8"Mixed Ünïcödé 한국어", u8"中文预设", u8"שלום", u8"مرحبا", u8"สวัสดี" })
+    for (const auto& [name, script, package] : namesInOtherScripts)
     {
+        juce::ignoreUnused (script, package);
+
         for (auto c : utf8 (name))
         {
             if (montserrat->hasCharacter (c))
@@ -36,6 +40,10 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
             const auto face = finder.findFaceFor (c);
             ASSERT_NE (face, nullptr) << name << ": U+" << juce::String::toHexString ((int) c);
             EXPECT_TRUE (face->hasCharacter (c));
+
+            // Never named like an embedded face: the framework's glyph cache tells fonts apart
+            // by name, not by typeface.
+            EXPECT_TRUE (face->getName().startsWith (FontFileTypeface::familyPrefix)) << face->getName();
 
             // The face draws a real outline for it.
             juce::Path outline;
@@ -50,11 +58,23 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
 
 TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)
 {
+    const NameInAnotherScript scripts[] { { u8"日ぁ가", "Japanese and Korean", "fonts-noto-cjk" } };
+
+    if (const auto missing = scriptsWithoutAnInstalledFace (scripts); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
     auto& finder = FallbackFaceFinder::getInstance();
 
     const auto first = finder.findFaceFor (0x65e5);      // 日
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (finder.findFaceFor (0x65e5), first);
+
+    // Under CTest fontconfig reads the tests' own configuration, which ranks this face first
+    // among the CJK ones: the finder asks that configuration, not the machine's.
+    if (juce::SystemStats::getEnvironmentVariable ("FONTCONFIG_FILE", {}).endsWith ("tests/fonts/fonts.conf"))
+    {
+        EXPECT_TRUE (first->getName().contains ("Noto Sans CJK JP (NotoSansCJK-Regular.ttc #0)")) << first->getName();
+    }
 
     for (juce::juce_wchar c = 0x3041; c < 0x3097; ++c)   // all of Hiragana
         EXPECT_NE (finder.findFaceFor (c), nullptr) << (int) c;

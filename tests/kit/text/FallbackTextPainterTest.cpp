@@ -3,44 +3,19 @@
 #include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
 #include "kit/KitTestHelpers.h"
+#include "kit/text/NamesInOtherScripts.h"
+#include "kit/text/RowTextImages.h"
 
 using kirva::FallbackTextPainter;
 
-using kirva::test::samePixels;
+using namespace kirva::test;
 
 namespace
 {
-    /** Names a user may give a preset, in scripts the embedded face has no glyphs for. */
-    const char* const namesInOtherScripts[] {
-        u8"Ελληνικά",
-        u8"日本語のプリセット",
-        u8"Mixed Ünïcödé 한국어",
-        u8"中文预设",
-        u8"שלום",
-        u8"مرحبا",
-        u8"สวัสดี",
-    };
-
-    juce::String utf8 (const char* text)       { return juce::String (juce::CharPointer_UTF8 (text)); }
-
-    constexpr float rowFontHeight = 17.0f;
-
-    /** White text on transparent black, as the pop-up's rows draw it. */
-    template <typename Draw>
-    juce::Image render (int width, int height, const juce::Font& font, Draw&& draw)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (font);
-        draw (g);
-        return image;
-    }
-
     juce::Image withFallback (const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
                               int width = 240, int height = 28)
     {
-        return render (width, height, makeRegularFontWithFallback (rowFontHeight), [&] (juce::Graphics& g)
+        return renderText (width, height, makeRegularFontWithFallback (rowFontHeight), [&] (juce::Graphics& g)
         {
             FallbackTextPainter::drawText (g, text, area, justification, true);
         });
@@ -49,21 +24,7 @@ namespace
     juce::Image withPlainFont (const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
                                int width = 240, int height = 28)
     {
-        return render (width, height, makeRegularFont (rowFontHeight), [&] (juce::Graphics& g)
-        {
-            g.drawText (text, area, justification, true);
-        });
-    }
-
-    int inkedPixels (const juce::Image& image)
-    {
-        int count = 0;
-
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                count += image.getPixelAt (x, y).getAlpha() > 64 ? 1 : 0;
-
-        return count;
+        return plainText (text, area, justification, width, height);
     }
 }
 
@@ -94,6 +55,9 @@ TEST (FallbackTextPainter, TextTheEmbeddedFaceDrawsLooksExactlyAsWithThePlainFon
 
 TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGlyphBox)
 {
+    if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
     // U+E000 is a private-use character no embedded face has: its drawing is the box.
     const juce::Rectangle<int> cell { 4, 0, 40, 36 };
     const auto box = withPlainFont (juce::String::charToString ((juce::juce_wchar) 0xe000), cell,
@@ -102,8 +66,10 @@ TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGly
 
     int charactersTheFaceLacks = 0;
 
-    for (auto* name : namesInOtherScripts)
+    for (const auto& [name, script, package] : namesInOtherScripts)
     {
+        juce::ignoreUnused (script, package);
+
         for (auto c : utf8 (name))
         {
             if (juce::CharacterFunctions::isWhitespace (c))
@@ -134,6 +100,9 @@ TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGly
 
 TEST (FallbackTextPainter, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFace)
 {
+    if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
     // "日本" between Latin letters: the row stays one line of the same height, and the
     // Japanese glyphs are about as tall as the Latin capitals (the same em), not tiny or huge.
     const juce::Rectangle<int> area { 0, 0, 240, 28 };

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <BinaryData.h>
 
+#include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
+#include "kit/KitTestHelpers.h"
+#include "kit/text/NamesInOtherScripts.h"
+#include "kit/text/RowTextImages.h"
 #include "ui/kit/lookandfeel/TarvGlobalLNF.h"
 #include "ui/kit/lookandfeel/TransparentCalloutLookAndFeel.h"
+
+using namespace kirva::test;
 
 TEST (Fonts, EmbeddedTypefacesLoadOnceAndStay)
 {
@@ -29,29 +35,69 @@ TEST (Fonts, MakersCarryTheirTypefaceAndHeight)
     EXPECT_TRUE (bold.isBold());
 
     EXPECT_EQ (makeJostFont (18.0f).getTypefacePtr().get(), getJostBlackTypeface().get());
-    EXPECT_EQ (makeRegularFontWithFallback (10.0f).getTypefacePtr().get(), getMontserratMediumTypeface().get());
+    EXPECT_FLOAT_EQ (makeRegularFontWithFallback (10.0f).getHeight(), 10.0f);
     EXPECT_FLOAT_EQ (defaultLabelFont().getHeight(), 16.0f);
 
     // The embedded face draws: a string has a real width.
     EXPECT_GT (regular.getStringWidthFloat ("KIRVA"), 20.0f);
 }
 
-TEST (Fonts, OnlyTheFallbackMakerLooksUpOtherFontsForMissingGlyphs)
+TEST (Fonts, EmbeddedBytesAreKnownByTheirTypeface)
 {
     const auto medium = getMontserratMediumTypeface();
     const auto bytes = embeddedFontDataFor (medium.get());
     EXPECT_EQ (bytes.data, static_cast<const void*> (BinaryData::MontserratMedium_ttf));
     EXPECT_EQ (bytes.size, (size_t) BinaryData::MontserratMedium_ttfSize);
     EXPECT_EQ (embeddedFontDataFor (getJostBlackTypeface().get()).data, static_cast<const void*> (BinaryData::JostBlack_ttf));
+    EXPECT_EQ (embeddedFontDataFor (makeRegularFontWithFallback (17.0f).getTypefacePtr().get()).data,
+               static_cast<const void*> (BinaryData::MontserratMedium_ttf));
     EXPECT_EQ (embeddedFontDataFor (juce::Font (12.0f).getTypefacePtr().get()).data, nullptr);
     EXPECT_EQ (embeddedFontDataFor (nullptr).size, 0u);
+}
 
-   #if JUCE_MAJOR_VERSION >= 8
-    EXPECT_TRUE (makeRegularFontWithFallback (17.0f).getFallbackEnabled());
-    EXPECT_FALSE (makeRegularFont (17.0f).getFallbackEnabled());
-    EXPECT_FALSE (makeBoldFont (17.0f).getFallbackEnabled());
-    EXPECT_FALSE (makeJostFont (17.0f).getFallbackEnabled());
-   #endif
+TEST (Fonts, OnlyTheFallbackMakerDrawsMissingGlyphsWithInstalledFaces)
+{
+    if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
+        GTEST_SKIP() << missing;
+
+    // 日 is in none of the embedded faces. Text goes through the fallback painter, as the rows
+    // of the pop-up draw it: a plain font draws exactly what the framework draws for it, the
+    // face's missing-glyph box; the fallback font draws a real glyph instead.
+    const auto text = utf8 (u8"日");
+    const juce::Rectangle<int> area { 4, 0, 40, 36 };
+
+    // Montserrat's missing glyph is a drawn box; Jost's is empty.
+    struct Maker { const char* name; juce::Font font; bool withFallback; bool boxHasInk; };
+    const Maker makers[] {
+        { "makeRegularFont", makeRegularFont (rowFontHeight), false, true },
+        { "makeBoldFont", makeBoldFont (rowFontHeight), false, true },
+        { "makeJostFont", makeJostFont (rowFontHeight), false, false },
+        { "defaultLabelFont", defaultLabelFont(), false, true },
+        { "makeRegularFontWithFallback", makeRegularFontWithFallback (rowFontHeight), true, true },
+    };
+
+    for (const auto& maker : makers)
+    {
+        SCOPED_TRACE (maker.name);
+        EXPECT_EQ (drawsMissingGlyphsWithFallback (maker.font), maker.withFallback);
+
+        const auto box = renderText (48, 36, kirva::fontcompat::withFallbackEnabled (maker.font, false), [&] (juce::Graphics& g)
+        {
+            g.drawText (text, area, juce::Justification::centredLeft, true);
+        });
+
+        const auto drawn = renderText (48, 36, maker.font, [&] (juce::Graphics& g)
+        {
+            kirva::FallbackTextPainter::drawText (g, text, area, juce::Justification::centredLeft, true);
+        });
+        EXPECT_EQ (samePixels (drawn, box), ! maker.withFallback);
+        EXPECT_EQ (inkedPixels (box) > 20, maker.boxHasInk);
+
+        if (maker.withFallback)
+        {
+            EXPECT_GT (inkedPixels (drawn), 20);
+        }
+    }
 }
 
 TEST (Fonts, TypefaceRuleByFamilyName)

@@ -25,18 +25,33 @@ struct FallbackFaceFinder::Candidate
 {
     juce::File file;
     int faceIndex = 0;
-    FcCharSet* characters = nullptr;      // a reference of our own, kept for the process
+    FcCharSet* characters = nullptr;      // a reference of our own, released with the finder
     FontFileTypeface::Ptr face;
     bool failedToOpen = false;
 };
 
+namespace
+{
+    FallbackFaceFinder* currentFinder = nullptr;
+}
+
 FallbackFaceFinder::FallbackFaceFinder() = default;
+
+FallbackFaceFinder::~FallbackFaceFinder()
+{
+    for (auto& candidate : candidates)
+        FcCharSetDestroy (candidate.characters);
+
+    if (currentFinder == this)
+        currentFinder = nullptr;
+}
 
 FallbackFaceFinder& FallbackFaceFinder::getInstance()
 {
-    // Never destroyed: fonts in the framework's glyph caches may refer to its faces until exit.
-    static auto* finder = new FallbackFaceFinder();
-    return *finder;
+    if (currentFinder == nullptr)
+        currentFinder = new FallbackFaceFinder();
+
+    return *currentFinder;
 }
 
 //==============================================================================
@@ -49,8 +64,8 @@ FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const juce::Typeface& type
     if (found != embeddedFaces.end())
         return found->second;
 
-    // Only embedded typefaces are kept: they live as long as the process, so their addresses
-    // are never reused by another typeface.
+    // Only embedded typefaces are kept: they outlive the finder, so their addresses are never
+    // reused by another typeface while it exists.
     const auto bytes = embeddedFontDataFor (&typeface);
 
     if (bytes.data == nullptr)

@@ -4,6 +4,8 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
+#include <juce_events/juce_events.h>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -21,15 +23,21 @@ namespace kirva
     sans-serif preference (medium weight first), keeping the scalable, non-colour ones with the
     characters each covers. A character is then given the first of those faces that has it; the
     answer is kept per block of 128 code points, so each character is resolved once and painting
-    never asks again. Opened faces stay open until the process ends.
+    never asks again.
+
+    The finder goes when the framework shuts down (a plug-in module's framework does when the
+    host unloads the module), releasing fontconfig's character sets and its faces; a face is
+    closed once nothing else draws with it, and the next use after a restart makes a new finder.
 
     Message thread only (painting); never called from the audio thread.
 */
-class FallbackFaceFinder
+class FallbackFaceFinder  : private juce::DeletedAtShutdown
 {
 public:
-    /** The process's finder, made on first use and never destroyed. */
+    /** The finder, made on first use after the framework started. */
     static FallbackFaceFinder& getInstance();
+
+    ~FallbackFaceFinder() override;
 
     /**
         The embedded face behind a typeface, opened for character lookups; null for a typeface
@@ -45,7 +53,6 @@ public:
 
 private:
     FallbackFaceFinder();
-    ~FallbackFaceFinder() = delete;
 
     struct Candidate;
     static constexpr int blockSize = 128;

@@ -2,6 +2,7 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
  #include "ui/kit/text/FallbackFaceFinder.h"
+ #include "ui/kit/text/Fonts.h"
 
  #include <map>
  #include <tuple>
@@ -200,12 +201,41 @@ namespace
         return line;
     }
 
-    /** Laid-out lines by font, text and area; emptied when it grows past a few screens' worth. */
+    /** Laid-out lines by font, text and area; emptied when it grows past a few screens' worth,
+        and freed with the framework (as the faces its lines draw with are). */
+    class LaidOutLines  : private juce::DeletedAtShutdown
+    {
+    public:
+        ~LaidOutLines() override
+        {
+            if (current() == this)
+                current() = nullptr;
+        }
+
+        static std::map<LineKey, Line>& get()
+        {
+            if (current() == nullptr)
+                current() = new LaidOutLines();
+
+            return current()->lines;
+        }
+
+    private:
+        LaidOutLines() = default;
+
+        static LaidOutLines*& current()
+        {
+            static LaidOutLines* instance = nullptr;
+            return instance;
+        }
+
+        std::map<LineKey, Line> lines;
+    };
+
     const Line& lineFor (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification justification, bool useEllipsis)
     {
-        // Never destroyed, like the faces its lines refer to.
-        static auto& lines = *new std::map<LineKey, Line>();
+        auto& lines = LaidOutLines::get();
         constexpr size_t maxLines = 256;
 
         LineKey key { font.getTypefacePtr().get(), font.getHeight(), font.getHorizontalScale(), font.getExtraKerningFactor(),
@@ -234,6 +264,12 @@ void FallbackTextPainter::drawText (juce::Graphics& g, const juce::String& text,
 
     if (text.isEmpty() || ! g.clipRegionIntersects (area))
         return;
+
+    if (! drawsMissingGlyphsWithFallback (g.getCurrentFont()))
+    {
+        g.drawText (text, area, justification, useEllipsesIfTooBig);
+        return;
+    }
 
     const auto& line = lineFor (g.getCurrentFont(), text, area, justification, useEllipsesIfTooBig);
 

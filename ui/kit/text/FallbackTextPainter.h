@@ -8,7 +8,8 @@ namespace kirva
 /**
     Draws one line of text as juce::Graphics::drawText does, for a font with glyph fallback
     (makeRegularFontWithFallback): characters the font's face lacks are drawn with an installed
-    face that has them instead of as missing-glyph boxes.
+    face that has them instead of as missing-glyph boxes. Text of any other font (the plain
+    makers') is drawn by the framework's drawText alone, boxes included.
 
     JUCE 8 does this itself for such a font, and so does the framework's drawText there. On JUCE 7
     (Linux) the text is split into runs of the embedded face and of the system faces that

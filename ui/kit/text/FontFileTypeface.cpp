@@ -8,20 +8,46 @@
 
 namespace kirva
 {
-namespace
+/**
+    The FreeType library the faces are opened with: made with the first face and freed with the
+    last one, whichever cache (the finder, a laid-out line, the framework's glyph cache) lets go
+    of it last.
+*/
+class FontFileTypeface::Library
 {
-    /** One FreeType library for these faces, made on first use and kept for the process. */
-    FT_Library library()
-    {
-        static const FT_Library shared = []
-        {
-            FT_Library made = nullptr;
-            return FT_Init_FreeType (&made) == 0 ? made : nullptr;
-        }();
+public:
+    ~Library()      { FT_Done_FreeType (library); }
 
-        return shared;
+    /** The library of the faces open now, or a new one; null when FreeType cannot start. */
+    static std::shared_ptr<Library> shared()
+    {
+        static std::weak_ptr<Library> current;
+
+        if (auto existing = current.lock())
+            return existing;
+
+        FT_Library made = nullptr;
+
+        if (FT_Init_FreeType (&made) != 0 || made == nullptr)
+            return {};
+
+        std::shared_ptr<Library> library (new Library (made));
+        current = library;
+        return library;
     }
 
+    FT_Library get() const noexcept     { return library; }
+
+private:
+    explicit Library (FT_Library made) : library (made) {}
+
+    FT_Library library = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (Library)
+};
+
+namespace
+{
     /** Opened faces that cannot be used (no outlines, no height) are closed again. */
     FT_Face usableOrNull (FT_Error error, FT_Face face)
     {
@@ -93,39 +119,55 @@ namespace
 //==============================================================================
 FontFileTypeface::Ptr FontFileTypeface::fromFile (const juce::File& file, int faceIndex)
 {
-    if (library() == nullptr || ! file.existsAsFile() || faceIndex < 0)
+    if (! file.existsAsFile() || faceIndex < 0)
+        return {};
+
+    auto library = Library::shared();
+
+    if (library == nullptr)
         return {};
 
     FT_Face opened = nullptr;
-    const auto error = FT_New_Face (library(), file.getFullPathName().toRawUTF8(), (FT_Long) faceIndex, &opened);
+    const auto error = FT_New_Face (library->get(), file.getFullPathName().toRawUTF8(), (FT_Long) faceIndex, &opened);
 
     if (auto* face = usableOrNull (error, opened))
-        return new FontFileTypeface (face);
+        return new FontFileTypeface (std::move (library), face, file.getFileName() + " #" + juce::String (faceIndex));
 
     return {};
 }
 
 FontFileTypeface::Ptr FontFileTypeface::fromMemory (const void* data, size_t numBytes)
 {
-    if (library() == nullptr || data == nullptr || numBytes == 0)
+    if (data == nullptr || numBytes == 0)
+        return {};
+
+    auto library = Library::shared();
+
+    if (library == nullptr)
         return {};
 
     FT_Face opened = nullptr;
-    const auto error = FT_New_Memory_Face (library(), static_cast<const FT_Byte*> (data), (FT_Long) numBytes, 0, &opened);
+    const auto error = FT_New_Memory_Face (library->get(), static_cast<const FT_Byte*> (data), (FT_Long) numBytes, 0, &opened);
 
     if (auto* face = usableOrNull (error, opened))
-        return new FontFileTypeface (face);
+        return new FontFileTypeface (std::move (library), face, "in memory");
 
     return {};
 }
 
-FontFileTypeface::FontFileTypeface (FT_FaceRec_* openedFace)
-    : face (openedFace)
+FontFileTypeface::FontFileTypeface (std::shared_ptr<Library> openedWith, FT_FaceRec_* openedFace, const juce::String& source)
+    : library (std::move (openedWith)), face (openedFace)
 {
     const auto height = (float) (face->ascender - face->descender);
     emPerHeight = (float) face->units_per_EM / height;
 
-    setCharacteristics (juce::String (juce::CharPointer_UTF8 (face->family_name != nullptr ? face->family_name : "")),
+    // The framework's glyph cache knows a glyph by its font's family name, style and height, not
+    // by its typeface: a face named like an embedded one (a system copy of Montserrat, say) would
+    // be handed the embedded face's cached glyphs. The prefix and the source keep every face's
+    // name apart from the embedded ones and from each other.
+    const juce::String family (juce::CharPointer_UTF8 (face->family_name != nullptr ? face->family_name : ""));
+
+    setCharacteristics (familyPrefix + family + " (" + source + ")",
                         juce::String (juce::CharPointer_UTF8 (face->style_name != nullptr ? face->style_name : "")),
                         (float) face->ascender / height,
                         L' ');

@@ -4,6 +4,8 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
+#include <memory>
+
 struct FT_FaceRec_;
 
 namespace kirva
@@ -19,6 +21,10 @@ namespace kirva
     them. Glyph outlines are loaded on first use, unhinted, scaled like the framework's so that
     the font height is the face's ascent plus descent. No kerning pairs.
 
+    Its family name is the face's own behind familyPrefix, followed by where it was read from, so
+    that the framework's glyph cache never mixes its glyphs with an embedded face's. A face is
+    closed when the last reference to it goes, and the FreeType library with the last face.
+
     Used for the system faces that draw what an embedded face lacks, and, made from the embedded
     font bytes, to ask whether an embedded face has a character. Message thread only.
 */
@@ -26,6 +32,9 @@ class FontFileTypeface : public juce::CustomTypeface
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<FontFileTypeface>;
+
+    /** What every such face's family name begins with; no embedded face's name does. */
+    static constexpr const char* familyPrefix = "Fallback: ";
 
     /** Opens the face at faceIndex of a font file; null when FreeType cannot read it. */
     static Ptr fromFile (const juce::File& file, int faceIndex);
@@ -45,12 +54,14 @@ protected:
     bool loadGlyphIfPossible (juce::juce_wchar character) override;
 
 private:
-    explicit FontFileTypeface (FT_FaceRec_* face);
+    class Library;
 
+    FontFileTypeface (std::shared_ptr<Library> library, FT_FaceRec_* face, const juce::String& source);
+
+    std::shared_ptr<Library> library;       // outlives the face: members go after the destructor's body
     FT_FaceRec_* face = nullptr;
     float emPerHeight = 1.0f;
 
-    // Kept until the process ends on purpose (the finder holds every face it opened).
     JUCE_DECLARE_NON_COPYABLE (FontFileTypeface)
 };
 } // namespace kirva

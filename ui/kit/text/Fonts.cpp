@@ -3,6 +3,10 @@
 
 #include "BinaryData.h"
 
+#if KIRVA_KIT_FONT_FALLBACK
+ #include <map>
+#endif
+
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
     static auto* holder = new juce::Typeface::Ptr (kirva::fontcompat::createTypefaceFromMemory (
@@ -52,30 +56,90 @@ const juce::String& jostFamily()
 }
 
 //==============================================================================
+namespace
+{
+   #if KIRVA_KIT_FONT_FALLBACK
+    /** Plain embedded typefaces and their fallback twins, made on first use and kept like them. */
+    std::map<const juce::Typeface*, juce::Typeface::Ptr>& fallbackTwins()
+    {
+        static auto* twins = new std::map<const juce::Typeface*, juce::Typeface::Ptr>();
+        return *twins;
+    }
+
+    /**
+        JUCE 7 fonts carry no fallback switch. A font with fallback is given the twin of its
+        typeface instead: a second typeface made from the same font bytes, drawing the same glyphs
+        under the same name, by which drawsMissingGlyphsWithFallback tells the two fonts apart.
+    */
+    juce::Typeface::Ptr fallbackTwinOf (const juce::Typeface::Ptr& plain)
+    {
+        if (plain == nullptr)
+            return {};
+
+        auto& twin = fallbackTwins()[plain.get()];
+
+        if (twin == nullptr)
+        {
+            const auto bytes = embeddedFontDataFor (plain.get());
+            twin = kirva::fontcompat::createTypefaceFromMemory (bytes.data, bytes.size);
+        }
+
+        return twin;
+    }
+
+    const juce::Typeface* plainTypefaceOf (const juce::Typeface* typeface)
+    {
+        for (const auto& [plain, twin] : fallbackTwins())
+            if (twin.get() == typeface)
+                return plain;
+
+        return typeface;
+    }
+   #endif
+
+    juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, bool withFallback)
+    {
+        preloadTypefaces();
+
+       #if KIRVA_KIT_FONT_FALLBACK
+        return kirva::fontcompat::fontWithTypeface (withFallback ? fallbackTwinOf (typeface) : typeface, height);
+       #else
+        return kirva::fontcompat::withFallbackEnabled (kirva::fontcompat::fontWithTypeface (typeface, height), withFallback);
+       #endif
+    }
+}
+
 juce::Font makeRegularFont (float height)
 {
-    preloadTypefaces();
-    return kirva::fontcompat::withFallbackEnabled (
-        kirva::fontcompat::fontWithTypeface (getMontserratMediumTypeface(), height), false);
+    return makeFont (getMontserratMediumTypeface(), height, false);
 }
 
 juce::Font makeRegularFontWithFallback (float height)
 {
-    return kirva::fontcompat::withFallbackEnabled (makeRegularFont (height), true);
+    return makeFont (getMontserratMediumTypeface(), height, true);
 }
 
 juce::Font makeBoldFont (float height)
 {
-    preloadTypefaces();
-    return kirva::fontcompat::withFallbackEnabled (
-        kirva::fontcompat::fontWithTypeface (getMontserratBoldTypeface(), height), false);
+    return makeFont (getMontserratBoldTypeface(), height, false);
 }
 
 juce::Font makeJostFont (float height)
 {
-    preloadTypefaces();
-    return kirva::fontcompat::withFallbackEnabled (
-        kirva::fontcompat::fontWithTypeface (getJostBlackTypeface(), height), false);
+    return makeFont (getJostBlackTypeface(), height, false);
+}
+
+bool drawsMissingGlyphsWithFallback (const juce::Font& font)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    return font.getFallbackEnabled();
+   #elif KIRVA_KIT_FONT_FALLBACK
+    const auto typeface = font.getTypefacePtr();
+    return typeface != nullptr && plainTypefaceOf (typeface.get()) != typeface.get();
+   #else
+    juce::ignoreUnused (font);
+    return false;
+   #endif
 }
 
 juce::Font defaultLabelFont()
@@ -109,6 +173,10 @@ EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface)
 {
     if (typeface == nullptr)
         return {};
+
+   #if KIRVA_KIT_FONT_FALLBACK
+    typeface = plainTypefaceOf (typeface);
+   #endif
 
     if (typeface == getMontserratMediumTypeface().get())
         return { BinaryData::MontserratMedium_ttf, (size_t) BinaryData::MontserratMedium_ttfSize };

@@ -30,10 +30,18 @@ juce::Font makeRegularFont (float height);
     Montserrat Medium with glyph fallback: characters the face lacks (Greek, CJK, Hebrew and so
     on) are drawn with an installed face that has them. The plain makers have no fallback.
 
-    On JUCE 8 the font carries the framework's fallback switch. JUCE 7 has none: there, draw text
-    of this font through FallbackTextPainter, which does the lookup itself.
+    On JUCE 8 the font carries the framework's fallback switch. JUCE 7 has none: there the font
+    carries a typeface of its own (the same glyphs as Montserrat Medium's), and text of it is drawn
+    through FallbackTextPainter, which does the lookup itself.
 */
 juce::Font makeRegularFontWithFallback (float height);
+
+/**
+    Whether text of this font draws the characters its face lacks with an installed face that
+    has them (fonts of makeRegularFontWithFallback), or as its face's missing-glyph box (fonts of
+    the plain makers).
+*/
+bool drawsMissingGlyphsWithFallback (const juce::Font& font);
 
 /** Montserrat Bold of the given height. */
 juce::Font makeBoldFont (float height);
@@ -59,5 +67,6 @@ struct EmbeddedFontData
     size_t size = 0;
 };
 
-/** The bytes one of the four embedded typefaces was made from; empty for any other typeface. */
+/** The bytes one of the four embedded typefaces (or a fallback font's twin of one) was made
+    from; empty for any other typeface. */
 EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "ui/kit/text/Fonts.h"
+
+namespace kirva::test
+{
+/** The font height of the preset pop-up's rows. */
+inline constexpr float rowFontHeight = 17.0f;
+
+/** A transparent image of the given size with white text drawn into it, as the pop-up's rows draw. */
+template <typename Draw>
+juce::Image renderText (int width, int height, const juce::Font& font, Draw&& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    draw (g);
+    return image;
+}
+
+/**
+    The text drawn by the framework with the plain row font, which has no fallback: characters
+    the embedded face lacks come out as its missing-glyph boxes.
+*/
+inline juce::Image plainText (const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
+                              int width, int height)
+{
+    return renderText (width, height, makeRegularFont (rowFontHeight), [&] (juce::Graphics& g)
+    {
+        g.drawText (text, area, justification, true);
+    });
+}
+
+/** The pixels of an image that carry ink (more than a quarter opaque). */
+inline int inkedPixels (const juce::Image& image)
+{
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += image.getPixelAt (x, y).getAlpha() > 64 ? 1 : 0;
+
+    return count;
+}
+
+/** A pop-up row of the given size with the plain font: the text left-aligned 10 px in from either side. */
+inline juce::Image plainRow (const juce::String& text, int width, int height)
+{
+    return plainText (text, { 10, 0, juce::jmax (0, width - 20), height }, juce::Justification::centredLeft, width, height);
+}
+} // namespace kirva::test
