@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HangGuard.h"
 #include "HostedPlugin.h"
 #include "TestMessages.h"
 #include "ui/kit/text/FontCompat.h"
@@ -18,8 +19,6 @@ using namespace kirva::test;
 
 namespace
 {
-    constexpr int hangGuardMilliseconds = 2 * 60 * 1000;
-
     const juce::String japaneseName (juce::CharPointer_UTF8 (u8"日本語のプリセット"));
 
     /**
