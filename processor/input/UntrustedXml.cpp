@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -76,13 +77,24 @@ juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
     return juce::String::createStringFromData (data, (int) sizeInBytes);
 }
 
+namespace
+{
+    /** The value-tree conversion decodes such an attribute with an allocation of whatever size
+        its value claims.
+    */
+    bool isBase64AttributeName (const juce::String& name)
+    {
+        return name.startsWith ("base64:");
+    }
+}
+
 void dropBase64Attributes (juce::XmlElement& element)
 {
     for (int i = element.getNumAttributes(); --i >= 0;)
     {
         const auto name = element.getAttributeName (i);
 
-        if (name.startsWith ("base64:"))
+        if (isBase64AttributeName (name))
             element.removeAttribute (name);
     }
 
@@ -154,6 +166,56 @@ namespace
     */
     constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_declaration
                                         | pugi::parse_doctype | pugi::parse_pi | pugi::parse_fragment;
+
+    //==============================================================================
+    /** The memory pugixml may take while it parses one outside document, beyond its copy of the
+        text. A document within every bound makes a few hundred nodes of 64 bytes or less; a
+        flood of empty elements makes 16 bytes of tree for each byte of text, and filling fresh
+        memory is what such a flood costs most (a 4 MiB one would take 64 MiB and most of a
+        second). When an allocation would pass the budget, pugixml stops with "out of memory"
+        and the document is refused.
+    */
+    constexpr size_t parseTreeBudgetBytes = 1024 * 1024;
+
+    /** The budget left to the parse running on this thread; null outside a parse. */
+    thread_local size_t* remainingParseBytes = nullptr;
+
+    void* allocateWithinParseBudget (size_t size)
+    {
+        if (auto* remaining = remainingParseBytes)
+        {
+            if (size > *remaining)
+                return nullptr;
+
+            *remaining -= size;
+        }
+
+        return std::malloc (size);
+    }
+
+    void freeParseMemory (void* memory)
+    {
+        std::free (memory);
+    }
+
+    /** Parses text with pugixml's allocations counted against the budget. */
+    pugi::xml_parse_result parseWithinBudget (pugi::xml_document& document, const char* text, size_t length)
+    {
+        // This module's own copy of pugixml (linked statically, its symbols not exported) is used
+        // by this reader alone, so its allocation functions are set once, before its first parse.
+        static const bool allocatorsSet = []
+        {
+            pugi::set_memory_management_functions (allocateWithinParseBudget, freeParseMemory);
+            return true;
+        }();
+        juce::ignoreUnused (allocatorsSet);
+
+        auto remaining = length + parseTreeBudgetBytes;
+        remainingParseBytes = &remaining;
+        const auto result = document.load_buffer (text, length, parseOptions, pugi::encoding_utf8);
+        remainingParseBytes = nullptr;
+        return result;
+    }
 
     /** Element and attribute names: ASCII letters, digits and "_-.:", which both pugixml and the
         framework read as name characters (pugixml has already checked the first one).
@@ -533,7 +595,7 @@ namespace
             {
                 const juce::String name (attribute.name);
 
-                if (name.startsWith ("base64:"))
+                if (isBase64AttributeName (name))
                     continue;
 
                 const auto value = juce::String::fromUTF8 (attribute.value.data(), (int) attribute.value.size());
@@ -557,7 +619,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     pugi::xml_document parsed;
 
-    if (! parsed.load_buffer (utf8, length, parseOptions, pugi::encoding_utf8))
+    if (! parseWithinBudget (parsed, utf8, length))
         return {};
 
     ReadDocument document;
