@@ -12,9 +12,11 @@ namespace kirva
 
     Such text is parsed by pugixml, a parser made for untrusted input: it reads in one pass
     without recursion, in time and memory in proportion to the text, and expands no DTD or
-    entity. The framework's XmlDocument never sees outside text (it expands entities declared in
-    a DOCTYPE without a bound, recurses once per nested element and can loop without end on a
-    cut-off document). What pugixml read is then checked, and only a document that passes every
+    entity. Its memory is budgeted too: beyond its copy of the text it may take 1 MiB for the
+    tree (a flood of empty elements would make 16 bytes of tree per byte of text), after which
+    it stops and the document is refused. The framework's XmlDocument never sees outside text
+    (it expands entities declared in a DOCTYPE without a bound, recurses once per nested element
+    and can loop without end on a cut-off document). What pugixml read is then checked, and only a document that passes every
     check becomes the juce::XmlElement the rest of the code takes, built node by node; the tree
     is the one the framework's reader gives for the same text (text between elements that is
     only white space is dropped, text around comments is joined, a CR LF in text becomes LF).
