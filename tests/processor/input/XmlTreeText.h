@@ -9,17 +9,49 @@ namespace kirva::test
 */
 inline juce::String visibleText (const juce::String& text)
 {
-    juce::String visible;
+    const auto isHidden = [] (juce::juce_wchar c) { return c < 0x20 || c == '\\'; };
+
+    bool anyHidden = false;
+
+    for (auto c : text)
+        anyHidden = anyHidden || isHidden (c);
+
+    if (! anyHidden)
+        return text;
+
+    juce::MemoryOutputStream visible;
 
     for (auto c : text)
     {
-        if (c < 0x20 || c == '\\')
+        if (isHidden (c))
             visible << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
         else
-            visible << juce::String::charToString (c);
+            visible.appendUTF8Char (c);
     }
 
-    return visible;
+    return visible.toUTF8();
+}
+
+inline void writeXmlTreeText (juce::MemoryOutputStream& out, const juce::XmlElement& element, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        out << "  ";
+
+    if (element.isTextElement())
+    {
+        out << "text \"" << visibleText (element.getText()) << "\"\n";
+        return;
+    }
+
+    out << "<" << element.getTagName();
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        out << " " << element.getAttributeName (i) << "=\"" << visibleText (element.getAttributeValue (i)) << "\"";
+
+    out << ">\n";
+
+    for (auto* child : element.getChildIterator())
+        writeXmlTreeText (out, *child, depth + 1);
 }
 
 /** The whole tree as text, one node a line, indented by depth: each element's tag with its
@@ -27,24 +59,11 @@ inline juce::String visibleText (const juce::String& text)
     Two trees hold the same elements, attributes, values and text exactly when their texts are
     equal.
 */
-inline juce::String xmlTreeText (const juce::XmlElement& element, int depth = 0)
+inline juce::String xmlTreeText (const juce::XmlElement& element)
 {
-    const auto indent = juce::String::repeatedString ("  ", depth);
-
-    if (element.isTextElement())
-        return indent + "text \"" + visibleText (element.getText()) + "\"\n";
-
-    auto line = indent + "<" + element.getTagName();
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        line << " " << element.getAttributeName (i) << "=\"" << visibleText (element.getAttributeValue (i)) << "\"";
-
-    line << ">\n";
-
-    for (auto* child : element.getChildIterator())
-        line << xmlTreeText (*child, depth + 1);
-
-    return line;
+    juce::MemoryOutputStream out;
+    writeXmlTreeText (out, element, 0);
+    return out.toUTF8();
 }
 
 /** What a tree holds, counted: the bounds outside documents are read within. */
