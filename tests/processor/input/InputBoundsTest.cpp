@@ -450,6 +450,7 @@ TEST_F (InputBounds, ACommentInsideTheRootTagHidesNothingAnywhere)
     for (const auto& [shape, flood] : bypassShapes ("KIRVAStateV1", 20000, 800000))
     {
         SCOPED_TRACE ("host state: " + shape);
+        EXPECT_EQ (parseUntrustedXml (flood (written)), nullptr);
         expectHostStateRead (flood (written), kept, false);
     }
 
@@ -458,6 +459,7 @@ TEST_F (InputBounds, ACommentInsideTheRootTagHidesNothingAnywhere)
     for (const auto& [shape, flood] : bypassShapes ("KIRVAParamsV1", 20000, 150000))
     {
         SCOPED_TRACE ("slot text: " + shape);
+        EXPECT_EQ (parseUntrustedXml (flood (fixture.slotState)), nullptr);
         expectSlotTextRead (fixture, flood (fixture.slotState), false);
     }
 
@@ -467,6 +469,7 @@ TEST_F (InputBounds, ACommentInsideTheRootTagHidesNothingAnywhere)
     for (const auto& [shape, flood] : bypassShapes ("KIRVAParamsV1", 4000, 10000))
     {
         SCOPED_TRACE ("preset file: " + shape);
+        EXPECT_EQ (parseUntrustedXml (flood (preset)), nullptr);
         expectPresetRead (file, flood (preset), false);
     }
 }
