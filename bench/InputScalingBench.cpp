@@ -6,6 +6,7 @@
 #include "processor/presets/ShippedPresets.h"
 #include "BenchmarkHome.h"
 #include "tests/processor/input/BinaryXmlText.h"
+#include "tests/processor/input/XmlTreeText.h"
 
 #include <cstdlib>
 #include <functional>
@@ -22,7 +23,10 @@
 // 16x the time, not 256x. The complexity lines (BigO, RMS) fit each family's three sizes to
 // O(N); a low RMS means the fit holds. The 16x host states are about the largest a host may
 // hand over (4 MiB), the 16x slot states, preset files and markers the largest read at all.
-// Flooded shapes are refused by the untrusted-XML guard; what is timed then is the guard's scan.
+// Flooded shapes are refused by the reader of outside XML; what is timed then is pugixml's parse
+// and the count on what it read. The bypass shapes hide a flood behind a comment inside the
+// root's start tag, which a hand-written reading of the grammar once took for the tag's end:
+// pugixml refuses the tag where the comment begins.
 
 using namespace kirva::test;
 
@@ -123,7 +127,10 @@ namespace
     const juce::String paramsTag ("<KIRVAParamsV1 ");
     const juce::String paramsEnd ("</KIRVAParamsV1>");
 
+    const juce::String firstAttribute ("isStateA=\"1\"");
+
     juce::String uniqueAttribute (int i)         { return "a" + juce::String (i) + "=\"1\" "; }
+    juce::String bypassAttribute (int i)         { return "a" + juce::String (i) + "='x' "; }
     juce::String uniqueElement (int i)           { return "<E" + juce::String (i) + "/>"; }
 
     /** Elements of 100 attributes each, every attribute name different from every other. */
@@ -160,6 +167,11 @@ namespace
             { "SlotDuplicateParams", [] (size_t n) { return hostStateWithSlotState (paramsEnd, flood (n, [] (int) { return "<PARAM id=\"inputGain\" value=\"1\"/>"; }) + paramsEnd); } },
             { "SlotValueReferences", [] (size_t n) { return hostStateWithSlotState (paramsTag, paramsTag + "n=\"" + flood (n, [] (int) { return "&#1;"; }) + "\" "); } },
             { "SlotLongComment",    [] (size_t n) { return hostStateWithSlotState (paramsEnd, "<!--" + juce::String::repeatedString ("c", (int) n) + "-->" + paramsEnd); } },
+            { "BypassRootAttributes", [] (size_t n) { return hostStateWith (rootTag, rootTag + "<!-- > --> " + flood (n, bypassAttribute)); } },
+            { "BypassBlanksAroundComment", [] (size_t n) { return hostStateWith (rootTag, rootTag + "\t\n<!-- > -->\n\t" + flood (n, bypassAttribute)); } },
+            { "BypassAfterAttribute", [] (size_t n) { return hostStateWith (firstAttribute, firstAttribute + " <!-- > --> " + flood (n, bypassAttribute)); } },
+            { "BypassReferences",   [] (size_t n) { return hostStateWith (rootTag, rootTag + "<!-- > --> r=\"" + flood (n, [] (int) { return "&amp;"; }) + "\" "); } },
+            { "SlotBypassRootAttributes", [] (size_t n) { return hostStateWithSlotState (paramsTag, paramsTag + "<!-- > --> " + flood (n, bypassAttribute)); } },
         };
 
         return shapes;
@@ -198,6 +210,11 @@ KIRVA_HOST_STATE_SHAPE (SlotElementAttributes, slotStateBase)
 KIRVA_HOST_STATE_SHAPE (SlotDuplicateParams, slotStateBase)
 KIRVA_HOST_STATE_SHAPE (SlotValueReferences, slotStateBase)
 KIRVA_HOST_STATE_SHAPE (SlotLongComment, slotStateBase)
+KIRVA_HOST_STATE_SHAPE (BypassRootAttributes, hostStateBase)
+KIRVA_HOST_STATE_SHAPE (BypassBlanksAroundComment, hostStateBase)
+KIRVA_HOST_STATE_SHAPE (BypassAfterAttribute, hostStateBase)
+KIRVA_HOST_STATE_SHAPE (BypassReferences, hostStateBase)
+KIRVA_HOST_STATE_SHAPE (SlotBypassRootAttributes, slotStateBase)
 
 namespace
 {
@@ -207,9 +224,11 @@ namespace
     */
     juce::MemoryBlock hostStateWithFreshNames (int run)
     {
+        // What the written state already holds, counted, so that the new ones fill each bound.
+        static const kirva::test::XmlTreeCounts writtenCounts (*juce::parseXML (written().hostState));
         const auto prefix = "A" + juce::String (999999 - run) + "_";
-        const auto elements = kirva::maximumXmlNodes - 3;
-        const auto attributes = kirva::maximumXmlAttributes - 12;
+        const auto elements = kirva::maximumXmlNodes - writtenCounts.nodes;
+        const auto attributes = kirva::maximumXmlAttributes - writtenCounts.attributes;
         juce::MemoryOutputStream children;
 
         for (int i = 0; i < elements; ++i)
@@ -265,6 +284,7 @@ namespace
             { "UniqueElements",    [] (size_t n) { return presetFileText (paramsEnd, flood (n, uniqueElement) + paramsEnd); } },
             { "DuplicateParams",   [] (size_t n) { return presetFileText (paramsEnd, flood (n, [] (int) { return "<PARAM id=\"inputGain\" value=\"1\"/>"; }) + paramsEnd); } },
             { "ValueReferences",   [] (size_t n) { return presetFileText (paramsTag, paramsTag + "n=\"" + flood (n, [] (int) { return "&#1;"; }) + "\" "); } },
+            { "BypassRootAttributes", [] (size_t n) { return presetFileText (paramsTag, paramsTag + "<!-- > --> " + flood (n, bypassAttribute)); } },
         };
 
         return shapes;
@@ -295,6 +315,7 @@ KIRVA_PRESET_FILE_SHAPE (ElementAttributes)
 KIRVA_PRESET_FILE_SHAPE (UniqueElements)
 KIRVA_PRESET_FILE_SHAPE (DuplicateParams)
 KIRVA_PRESET_FILE_SHAPE (ValueReferences)
+KIRVA_PRESET_FILE_SHAPE (BypassRootAttributes)
 
 //==============================================================================
 namespace

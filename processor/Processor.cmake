@@ -17,7 +17,7 @@ target_sources (KIRVA PRIVATE
     processor/dsp/OutputLimiter.cpp
     processor/dsp/AudioEngine.cpp
 
-    # Guards for documents that come from outside (host state, slot texts, preset files).
+    # The reader of documents that come from outside (host state, slot texts, preset files).
     processor/input/UntrustedXml.cpp
 
     # Host state and A/B slots.
@@ -27,3 +27,10 @@ target_sources (KIRVA PRIVATE
     processor/presets/ApplicationDataFolder.cpp
     processor/presets/PresetStore.cpp
     processor/presets/ShippedPresets.cpp)
+
+# Outside XML is parsed by pugixml (Debian's libpugixml-dev). Its static library is built as
+# position-independent code, so the plug-in module carries it and needs no libpugixml at run time;
+# the module does not export its symbols, so another copy in the host cannot be mixed with it.
+find_package (pugixml 1.11 CONFIG REQUIRED)
+target_link_libraries (KIRVA PRIVATE pugixml::static)
+target_link_options (KIRVA_VST3 PRIVATE "LINKER:--exclude-libs,libpugixml.a")

@@ -1,259 +1,16 @@
 #include "UntrustedXml.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace kirva
 {
-namespace
-{
-    /** The scan works on the UTF-8 bytes: every character it looks for is ASCII, and the bytes of
-        a multi-byte UTF-8 sequence are never ASCII, so no decision differs from a scan over the
-        characters. Indexing a juce::String by character would cost a walk from its start each
-        time, which made a scan of a large document (a 1 MiB slot state) take hours.
-    */
-    char asciiLowerCase (char c) noexcept
-    {
-        return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c;
-    }
-
-    /** Whether the text holds the ASCII prefix at index, ignoring the case of ASCII letters. */
-    bool startsWithAt (const char* text, size_t length, size_t index, const char* prefix)
-    {
-        const auto prefixLength = std::strlen (prefix);
-
-        if (index + prefixLength > length)
-            return false;
-
-        for (size_t k = 0; k < prefixLength; ++k)
-            if (asciiLowerCase (text[index + k]) != asciiLowerCase (prefix[k]))
-                return false;
-
-        return true;
-    }
-
-    /** Whether a markup start ("<" and an ASCII word) occurs anywhere in the text, ignoring case.
-        The framework's own case-blind search folds every character through the C library and
-        took most of the time of reading a large document.
-    */
-    bool containsMarkup (const char* text, size_t length, const char* markup)
-    {
-        for (const auto* p = text; (p = static_cast<const char*> (std::memchr (p, '<', (size_t) (text + length - p)))) != nullptr; ++p)
-            if (startsWithAt (text, length, (size_t) (p - text), markup))
-                return true;
-
-        return false;
-    }
-
-    bool isReferenceNameCharacter (char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == '.' || c == ':';
-    }
-
-    /** The length of the reference that starts with the "&" at index, up to and including its
-        ";", or 0 when it is none of "&name;", "&#digits;" (at most 12 digits) or "&#xhex;" (at
-        most 8 digits) naming a character up to U+10FFFF.
-
-        The framework's parser reads a reference to the next ";" wherever that is, and a numeric
-        one over any character up to its digit limit: a malformed reference would carry it past
-        a closing quote or into a comment, where this scan no longer sees what it parses.
-    */
-    size_t referenceLength (const char* text, size_t length, size_t index)
-    {
-        auto i = index + 1;
-
-        if (i < length && text[i] == '#')
-        {
-            ++i;
-            const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
-            const size_t maximumDigits = hex ? 8 : 12;
-            i += hex ? 1 : 0;
-
-            juce::uint64 codePoint = 0;
-            size_t digits = 0;
-
-            for (; i < length && digits <= maximumDigits; ++i, ++digits)
-            {
-                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) text[i])
-                                       : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-
-                if (digit < 0)
-                    break;
-
-                codePoint = juce::jmin ((juce::uint64) 0x110000, codePoint * (hex ? 16u : 10u) + (juce::uint64) digit);
-            }
-
-            if (digits == 0 || digits > maximumDigits || codePoint > 0x10ffff || i >= length || text[i] != ';')
-                return 0;
-
-            return i + 1 - index;
-        }
-
-        while (i < length && isReferenceNameCharacter (text[i]))
-            ++i;
-
-        if (i == index + 1 || i >= length || text[i] != ';')
-            return 0;
-
-        return i + 1 - index;
-    }
-
-    /** Checks the raw text for every shape the framework's parser or the value-tree conversion
-        cannot handle in time or safely, in one pass over it. Comments, CDATA sections,
-        processing instructions and quoted attribute values are skipped, so nothing in them can
-        lower a count.
-
-        It also counts what costs the framework more than its size (see the header): attributes
-        per element and per document, elements and CDATA sections (each a text node of its own),
-        and references in attribute values with the length of each value that holds one.
-    */
-    bool shapeWithinBounds (const juce::String& document)
-    {
-        const auto* text = document.toRawUTF8();
-        const auto length = std::strlen (text);
-        int depth = 0, nodes = 0, attributes = 0, valueReferences = 0;
-        size_t i = 0;
-        bool unterminated = false, seenElement = false;
-
-        auto skipPast = [&] (const char* terminator)
-        {
-            const auto terminatorLength = std::strlen (terminator);
-            const auto* end = std::search (text + i, text + length, terminator, terminator + terminatorLength);
-            unterminated = unterminated || end == text + length;
-            i = end == text + length ? length : (size_t) (end - text) + terminatorLength;
-        };
-
-        while (i < length)
-        {
-            if (text[i] == '&')
-            {
-                const auto reference = referenceLength (text, length, i);
-
-                if (reference == 0)
-                    return false;
-
-                i += reference;
-                continue;
-            }
-
-            if (text[i] != '<')
-            {
-                ++i;
-                continue;
-            }
-
-            if (startsWithAt (text, length, i, "<!--"))          { skipPast ("-->"); continue; }
-            if (startsWithAt (text, length, i, "<![CDATA["))
-            {
-                // Each section is a text node of its own.
-                if (++nodes > maximumXmlNodes)
-                    return false;
-
-                skipPast ("]]>");
-                continue;
-            }
-
-            if (startsWithAt (text, length, i, "<?"))     { skipPast ("?>"); continue; }
-
-            if (startsWithAt (text, length, i, "</"))
-            {
-                depth = juce::jmax (0, depth - 1);
-                skipPast (">");
-                continue;
-            }
-
-            // An opening tag: walk to its end, skipping quoted attribute values.
-            if (! seenElement)
-            {
-                // A processing instruction belongs before the root element only; inside one,
-                // the framework's parser can loop without end. Its idea of where a tag or an
-                // attribute ends need not be this scan's, so none may follow anywhere.
-                constexpr const char* instructionStart = "<?";
-                if (std::search (text + i, text + length, instructionStart, instructionStart + 2) != text + length)
-                    return false;
-
-                seenElement = true;
-            }
-
-            if (++nodes > maximumXmlNodes)
-                return false;
-
-            ++i;
-            char quote = 0;
-            size_t valueStart = 0;
-            int elementAttributes = 0;
-            bool selfClosing = false, closed = false, valueHasReference = false;
-
-            while (i < length)
-            {
-                const auto c = text[i];
-
-                if (quote != 0)
-                {
-                    // Well-formed XML writes "<" in a value as "&lt;"; a raw one means the
-                    // quotes do not pair up as this scan assumes.
-                    if (c == '<')
-                        return false;
-
-                    if (c == '&')
-                    {
-                        const auto reference = referenceLength (text, length, i);
-
-                        if (reference == 0 || ++valueReferences > maximumXmlValueReferences)
-                            return false;
-
-                        valueHasReference = true;
-                        i += reference;
-                        continue;
-                    }
-
-                    if (c == quote)
-                    {
-                        quote = 0;
-
-                        if (valueHasReference && i - valueStart > (size_t) maximumReferencingValueBytes)
-                            return false;
-                    }
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    // Each quoted value is one attribute to the parser.
-                    if (++elementAttributes > maximumXmlAttributesPerElement || ++attributes > maximumXmlAttributes)
-                        return false;
-
-                    quote = c;
-                    valueStart = i + 1;
-                    valueHasReference = false;
-                }
-                else if (c == '>')
-                {
-                    selfClosing = text[i - 1] == '/';
-                    closed = true;
-                    break;
-                }
-
-                ++i;
-            }
-
-            // A document cut off inside a tag or an attribute value can send the framework's
-            // parser into a loop that never ends.
-            if (! closed)
-                return false;
-
-            ++i;
-
-            if (! selfClosing && ++depth > maximumXmlDepth)
-                return false;
-        }
-
-        // Every element opened is closed again.
-        return ! unterminated && depth == 0;
-    }
-}
-
 bool isValidUtf8 (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes > (size_t) std::numeric_limits<int>::max())
@@ -320,18 +77,15 @@ juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
     return juce::String::createStringFromData (data, (int) sizeInBytes);
 }
 
-bool isSafeXmlText (const juce::String& text)
+namespace
 {
-    const auto* raw = text.toRawUTF8();
-    const auto length = std::strlen (raw);
-
-    if (! isValidUtf8 (raw, length))
-        return false;
-
-    if (containsMarkup (raw, length, "<!DOCTYPE") || containsMarkup (raw, length, "<!ENTITY"))
-        return false;
-
-    return shapeWithinBounds (text);
+    /** The value-tree conversion decodes such an attribute with an allocation of whatever size
+        its value claims.
+    */
+    bool isBase64AttributeName (const juce::String& name)
+    {
+        return name.startsWith ("base64:");
+    }
 }
 
 void dropBase64Attributes (juce::XmlElement& element)
@@ -340,7 +94,7 @@ void dropBase64Attributes (juce::XmlElement& element)
     {
         const auto name = element.getAttributeName (i);
 
-        if (name.startsWith ("base64:"))
+        if (isBase64AttributeName (name))
             element.removeAttribute (name);
     }
 
@@ -399,63 +153,481 @@ double readUntrustedNumber (const juce::String& text)
     return withBoundedExponent (text).getDoubleValue();
 }
 
+//==============================================================================
 namespace
 {
-    /** An element that names one attribute twice is not well formed; the framework's parser
-        keeps both, and which of them a reader sees depends on the reader.
+    /** What pugixml is asked to keep: CDATA sections and text that is only white space (the
+        framework joins text across comments, blanks included), and the declaration, DOCTYPEs,
+        processing instructions and text outside the root, so that they can be refused.
+
+        Left off on purpose: references stay as written (they are counted and decoded here),
+        line ends and white space in values stay as written (the framework keeps them; it turns
+        CR LF into LF in text only, which is done here), comments are skipped.
     */
-    bool hasRepeatedAttributes (const juce::XmlElement& element)
+    constexpr unsigned int parseOptions = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_declaration
+                                        | pugi::parse_doctype | pugi::parse_pi | pugi::parse_fragment;
+
+    //==============================================================================
+    /** The memory pugixml may take while it parses one outside document, beyond its copy of the
+        text. A document within every bound makes a few hundred nodes of 64 bytes or less; a
+        flood of empty elements makes 16 bytes of tree for each byte of text, and filling fresh
+        memory is what such a flood costs most (a 4 MiB one would take 64 MiB and most of a
+        second). When an allocation would pass the budget, pugixml stops with "out of memory"
+        and the document is refused.
+    */
+    constexpr size_t parseTreeBudgetBytes = 1024 * 1024;
+
+    /** The budget left to the parse running on this thread; null outside a parse. */
+    thread_local size_t* remainingParseBytes = nullptr;
+
+    void* allocateWithinParseBudget (size_t size)
     {
-        std::vector<juce::String> names;
-        names.reserve ((size_t) element.getNumAttributes());
+        if (auto* remaining = remainingParseBytes)
+        {
+            if (size > *remaining)
+                return nullptr;
 
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            names.push_back (element.getAttributeName (i));
+            *remaining -= size;
+        }
 
-        std::sort (names.begin(), names.end());
+        return std::malloc (size);
+    }
 
-        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+    void freeParseMemory (void* memory)
+    {
+        std::free (memory);
+    }
+
+    /** Parses text with pugixml's allocations counted against the budget. */
+    pugi::xml_parse_result parseWithinBudget (pugi::xml_document& document, const char* text, size_t length)
+    {
+        // This module's own copy of pugixml (linked statically, its symbols not exported) is used
+        // by this reader alone, so its allocation functions are set once, before its first parse.
+        static const bool allocatorsSet = []
+        {
+            pugi::set_memory_management_functions (allocateWithinParseBudget, freeParseMemory);
             return true;
+        }();
+        juce::ignoreUnused (allocatorsSet);
 
-        for (auto* child : element.getChildIterator())
-            if (hasRepeatedAttributes (*child))
+        auto remaining = length + parseTreeBudgetBytes;
+        remainingParseBytes = &remaining;
+        const auto result = document.load_buffer (text, length, parseOptions, pugi::encoding_utf8);
+        remainingParseBytes = nullptr;
+        return result;
+    }
+
+    /** Element and attribute names: ASCII letters, digits and "_-.:", which both pugixml and the
+        framework read as name characters (pugixml has already checked the first one).
+    */
+    bool isPlainName (const char* name)
+    {
+        if (*name == 0)
+            return false;
+
+        for (auto* c = name; *c != 0; ++c)
+            if (! ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
+                    || *c == '_' || *c == '-' || *c == '.' || *c == ':'))
+                return false;
+
+        return true;
+    }
+
+    bool isXmlWhitespace (const char* text)
+    {
+        for (auto* c = text; *c != 0; ++c)
+            if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n')
+                return false;
+
+        return true;
+    }
+
+    void appendUtf8 (std::string& out, juce::uint32 codePoint)
+    {
+        if (codePoint < 0x80)
+        {
+            out += (char) codePoint;
+        }
+        else if (codePoint < 0x800)
+        {
+            out += (char) (0xc0 | (codePoint >> 6));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+        else if (codePoint < 0x10000)
+        {
+            out += (char) (0xe0 | (codePoint >> 12));
+            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (codePoint >> 18));
+            out += (char) (0x80 | ((codePoint >> 12) & 0x3f));
+            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+            out += (char) (0x80 | (codePoint & 0x3f));
+        }
+    }
+
+    /** Reads the reference that begins with the "&" at text, appending the character it names;
+        the reference's length, or 0 when it is none this reader takes: one of the five
+        predefined references, or "&#digits;" (at most 12 digits, as the framework reads them)
+        or "&#xhex;" (at most 8) naming a character from U+0001 to U+10FFFF that is no surrogate.
+    */
+    size_t decodeReference (const char* text, std::string& out)
+    {
+        struct Predefined { const char* reference; char character; };
+        static constexpr Predefined predefined[] = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' },
+                                                     { "&quot;", '"' }, { "&apos;", '\'' } };
+
+        if (text[1] != '#')
+        {
+            for (const auto& p : predefined)
+            {
+                const auto length = std::strlen (p.reference);
+
+                if (std::strncmp (text, p.reference, length) == 0)
+                {
+                    out += p.character;
+                    return length;
+                }
+            }
+
+            return 0;
+        }
+
+        const bool hex = text[2] == 'x';
+        const size_t maximumDigits = hex ? 8 : 12;
+        size_t i = hex ? 3 : 2, digits = 0;
+        juce::uint64 codePoint = 0;
+
+        for (; digits <= maximumDigits; ++i, ++digits)
+        {
+            const auto c = text[i];
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c)
+                                   : (c >= '0' && c <= '9' ? c - '0' : -1);
+
+            if (digit < 0)
+                break;
+
+            codePoint = codePoint * (hex ? 16u : 10u) + (juce::uint64) digit;
+        }
+
+        if (digits == 0 || digits > maximumDigits || text[i] != ';'
+             || codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return 0;
+
+        appendUtf8 (out, (juce::uint32) codePoint);
+        return i + 1;
+    }
+
+    /** Appends text as pugixml delimited it (an attribute value, or a run of text between
+        markup) with its references decoded; false when an "&" begins no reference this reader
+        takes. In text, a CR LF or a lone CR becomes LF, as the framework reads it; values and
+        CDATA sections keep their line ends.
+    */
+    bool appendDecoded (const char* raw, bool isText, std::string& out)
+    {
+        for (auto* c = raw; *c != 0;)
+        {
+            if (*c == '&')
+            {
+                const auto length = decodeReference (c, out);
+
+                if (length == 0)
+                    return false;
+
+                c += length;
+            }
+            else if (*c == '\r' && isText)
+            {
+                if (c[1] != '\n')
+                    out += '\n';
+
+                ++c;
+            }
+            else
+            {
+                out += *c++;
+            }
+        }
+
+        return true;
+    }
+
+    /** Whether a text holds more than white space, as the framework's reader decides whether
+        to keep a text node.
+    */
+    bool hasNonWhitespace (const std::string& text)
+    {
+        for (juce::CharPointer_UTF8 c (text.c_str()); ! c.isEmpty(); ++c)
+            if (! juce::CharacterFunctions::isWhitespace (*c))
                 return true;
 
         return false;
     }
 
-    /** The framework's parameter state finds a parameter's element by its "id" alone, whatever
-        the element's tag, so every "value" attribute is treated as a parameter value.
+    //==============================================================================
+    /** The document as the framework's reader would see it, flattened into the nodes it would
+        make, in document order: each element's start (with its attributes decoded) and end, and
+        each text node. Only plain strings: no framework object is made until every bound holds.
     */
-    void boundParameterValueExponents (juce::XmlElement& element)
+    struct ReadDocument
     {
-        if (element.hasAttribute ("value"))
-        {
-            const auto& value = element.getStringAttribute ("value");
-            const auto bounded = withBoundedExponent (value);
+        struct Attribute { const char* name; std::string value; };
+        enum class Kind { start, text, end };
+        struct Node { Kind kind; const char* name; std::string text; std::vector<Attribute> attributes; };
 
-            if (bounded != value)
-                element.setAttribute ("value", bounded);
+        std::vector<Node> nodes;
+    };
+
+    /** Walks what pugixml read, checking and counting as it goes; false as soon as anything is
+        refused. pugixml's tree can be as deep as the text allows, so the walk follows its links
+        rather than recursing.
+    */
+    class DocumentReader
+    {
+    public:
+        explicit DocumentReader (ReadDocument& documentToFill)  : document (documentToFill) {}
+
+        bool read (const pugi::xml_document& parsed)
+        {
+            pugi::xml_node root;
+
+            for (auto node = parsed.first_child(); node; node = node.next_sibling())
+            {
+                const auto type = node.type();
+
+                if (type == pugi::node_element && ! root)
+                    root = node;
+                else if (! ((type == pugi::node_declaration && ! root) || (type == pugi::node_pcdata && isXmlWhitespace (node.value()))))
+                    return false;
+            }
+
+            return root && readElement (root);
         }
 
-        for (auto* child : element.getChildIterator())
-            boundParameterValueExponents (*child);
+    private:
+        ReadDocument& document;
+        std::string run;
+        bool runHasText = false;
+        int depth = 0, nodes = 0, attributes = 0, valueReferences = 0;
+
+        bool readElement (pugi::xml_node root)
+        {
+            if (! startElement (root))
+                return false;
+
+            auto parent = root;
+            auto node = root.first_child();
+
+            for (;;)
+            {
+                if (! node)
+                {
+                    // The end of parent's children.
+                    if (! endRun())
+                        return false;
+
+                    document.nodes.push_back ({ ReadDocument::Kind::end, parent.name(), {}, {} });
+                    --depth;
+
+                    if (parent == root)
+                        return true;
+
+                    node = parent.next_sibling();
+                    parent = parent.parent();
+                    continue;
+                }
+
+                switch (node.type())
+                {
+                    case pugi::node_pcdata:
+                        if (! appendDecoded (node.value(), true, run))
+                            return false;
+
+                        runHasText = true;
+                        break;
+
+                    case pugi::node_cdata:
+                        if (! endRun() || ! addText (node.value()))
+                            return false;
+
+                        break;
+
+                    case pugi::node_element:
+                        if (! endRun() || ! startElement (node))
+                            return false;
+
+                        if (node.first_child())
+                        {
+                            parent = node;
+                            node = node.first_child();
+                            continue;
+                        }
+
+                        document.nodes.push_back ({ ReadDocument::Kind::end, node.name(), {}, {} });
+                        --depth;
+                        break;
+
+                    case pugi::node_null:
+                    case pugi::node_document:
+                    case pugi::node_comment:
+                    case pugi::node_pi:
+                    case pugi::node_declaration:
+                    case pugi::node_doctype:
+                    default:
+                        return false;
+                }
+
+                node = node.next_sibling();
+            }
+        }
+
+        bool startElement (pugi::xml_node element)
+        {
+            if (++depth > maximumXmlDepth || ++nodes > maximumXmlNodes || ! isPlainName (element.name()))
+                return false;
+
+            ReadDocument::Node start { ReadDocument::Kind::start, element.name(), {}, {} };
+            int elementAttributes = 0;
+
+            for (auto attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+            {
+                if (++elementAttributes > maximumXmlAttributesPerElement || ++attributes > maximumXmlAttributes
+                     || ! isPlainName (attribute.name()))
+                    return false;
+
+                const auto* raw = attribute.value();
+                const auto references = std::count (raw, raw + std::strlen (raw), '&');
+
+                if (references > 0 && std::strlen (raw) > (size_t) maximumReferencingValueBytes)
+                    return false;
+
+                valueReferences += (int) references;
+
+                if (valueReferences > maximumXmlValueReferences)
+                    return false;
+
+                std::string value;
+
+                if (! appendDecoded (raw, false, value))
+                    return false;
+
+                start.attributes.push_back ({ attribute.name(), std::move (value) });
+            }
+
+            if (namesAnAttributeTwice (start.attributes))
+                return false;
+
+            document.nodes.push_back (std::move (start));
+            return true;
+        }
+
+        static bool namesAnAttributeTwice (const std::vector<ReadDocument::Attribute>& elementAttributes)
+        {
+            std::vector<const char*> names;
+
+            for (const auto& attribute : elementAttributes)
+                names.push_back (attribute.name);
+
+            const auto byName = [] (const char* a, const char* b) { return std::strcmp (a, b) < 0; };
+            std::sort (names.begin(), names.end(), byName);
+
+            return std::adjacent_find (names.begin(), names.end(), [] (const char* a, const char* b) { return std::strcmp (a, b) == 0; })
+                     != names.end();
+        }
+
+        /** A run of text between markup ends: it is a text node when it holds more than blanks. */
+        bool endRun()
+        {
+            const auto keep = runHasText && hasNonWhitespace (run);
+            runHasText = false;
+
+            if (keep && ! addText (run))
+                return false;
+
+            run.clear();
+            return true;
+        }
+
+        bool addText (const std::string& text)
+        {
+            if (++nodes > maximumXmlNodes)
+                return false;
+
+            document.nodes.push_back ({ ReadDocument::Kind::text, nullptr, text, {} });
+            return true;
+        }
+    };
+
+    /** Builds the framework's tree from the read nodes, dropping "base64:" attributes and
+        bounding the exponent of every "value" attribute.
+    */
+    std::unique_ptr<juce::XmlElement> buildTree (const ReadDocument& document)
+    {
+        std::unique_ptr<juce::XmlElement> root;
+        std::vector<juce::XmlElement*> open;
+
+        for (const auto& node : document.nodes)
+        {
+            if (node.kind == ReadDocument::Kind::end)
+            {
+                open.pop_back();
+                continue;
+            }
+
+            if (node.kind == ReadDocument::Kind::text)
+            {
+                open.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (node.text.data(), (int) node.text.size())));
+                continue;
+            }
+
+            auto* element = new juce::XmlElement (juce::String (node.name));
+
+            if (root == nullptr)
+                root.reset (element);
+            else
+                open.back()->addChildElement (element);
+
+            open.push_back (element);
+
+            for (const auto& attribute : node.attributes)
+            {
+                const juce::String name (attribute.name);
+
+                if (isBase64AttributeName (name))
+                    continue;
+
+                const auto value = juce::String::fromUTF8 (attribute.value.data(), (int) attribute.value.size());
+                element->setAttribute (juce::Identifier (name), name == "value" ? withBoundedExponent (value) : value);
+            }
+        }
+
+        return root;
     }
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 {
-    if (text.isEmpty() || ! isSafeXmlText (text))
+    const auto* utf8 = text.toRawUTF8();
+    const auto length = std::strlen (utf8);
+
+    // A byte-order mark inside the text (decodeUntrustedText removes one at the start of the
+    // data) is no XML: pugixml would skip it, the framework would not.
+    if (length == 0 || ! isValidUtf8 (utf8, length) || text.startsWithChar ((juce::juce_wchar) 0xfeff))
         return {};
 
-    auto xml = juce::parseXML (text);
+    pugi::xml_document parsed;
 
-    if (xml == nullptr || hasRepeatedAttributes (*xml))
+    if (! parseWithinBudget (parsed, utf8, length))
         return {};
 
-    dropBase64Attributes (*xml);
-    boundParameterValueExponents (*xml);
-    return xml;
+    ReadDocument document;
+
+    if (! DocumentReader (document).read (parsed))
+        return {};
+
+    return buildTree (document);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, size_t sizeInBytes)

@@ -7,43 +7,49 @@
 namespace kirva
 {
 /**
-    Parsing of XML that comes from outside: host projects, preset files, the clipboard.
+    Reading of XML that comes from outside: host projects, the slot texts inside them, preset
+    files, the A/B clipboard.
 
-    The framework's parser expands entities declared in a DOCTYPE (recursively, without a bound)
-    and recurses once per nested element, and the value-tree conversion decodes "base64:"
-    attributes with an allocation of whatever size they claim. Text that could trigger any of
-    that is refused here, on the text, before the framework's parser sees it:
-    - a document that declares a DOCTYPE or an entity is refused;
-    - a document nested deeper than maximumXmlDepth elements is refused;
-    - a document cut off inside a tag, comment or attribute value is refused (the parser can
-      loop forever on one), and so is malformed UTF-8 (walking it can read past the text);
-    - so is a processing instruction after the root element has begun (the parser can loop
-      forever on one inside an element) and a raw "<" inside an attribute value;
-    - so is an "&" that does not begin a well-formed reference ("&name;", "&#digits;" or
-      "&#xhex;" naming a character up to U+10FFFF): the parser reads a malformed one past the
-      end of its value or into a comment;
-    - attributes whose name begins with "base64:" are dropped from the parsed tree;
-    - the framework's number reading overflows an int on an exponent of many digits, so the
-      parameter values (every "value" attribute) have such exponents bounded.
+    Such text is parsed by pugixml, a parser made for untrusted input: it reads in one pass
+    without recursion, in time and memory in proportion to the text, and expands no DTD or
+    entity. Its memory is budgeted too: beyond its copy of the text it may take 1 MiB for the
+    tree (a flood of empty elements would make 16 bytes of tree per byte of text), after which
+    it stops and the document is refused. The framework's XmlDocument never sees outside text
+    (it expands entities declared in a DOCTYPE without a bound, recurses once per nested element
+    and can loop without end on a cut-off document). What pugixml read is then checked, and only a document that passes every
+    check becomes the juce::XmlElement the rest of the code takes, built node by node; the tree
+    is the one the framework's reader gives for the same text (text between elements that is
+    only white space is dropped, text around comments is joined, a CR LF in text becomes LF).
 
-    Reading must also take time in proportion to the text, so the shapes whose cost in the
-    framework grows faster than their size are refused, with bounds far above anything KIRVA
-    writes (its largest element, the host state's root, has 12 attributes; its largest
-    document, a parameter state, has 15 elements and 29 attributes; it writes no CDATA section,
-    and a slot name of 1024 characters, each written as a reference, makes a value of about
-    10 KiB at most):
-    - an element has at most maximumXmlAttributesPerElement attributes (attributes are found,
-      and read by index, by walking a list of them);
-    - a document has at most maximumXmlNodes elements and CDATA sections, and at most
-      maximumXmlAttributes attributes: every element and attribute name goes into the
-      framework's process-wide string pool, a sorted array that each new name is inserted into,
-      and text nodes by the hundred thousand took time growing faster than their number. The
-      pool keeps names until it sweeps them (at most every 30 s), so a document's new names
-      cost in proportion to all the names that earlier documents brought, as when a host opens
-      a project of many instances: these bounds stay low for that reason;
+    A document is refused when pugixml finds it malformed (a comment inside a tag, a tag left
+    open, a name that does not match its end tag...), and when:
+    - it holds a DOCTYPE or a processing instruction other than the XML declaration, more than
+      one root element, or a name of other characters than ASCII letters, digits and "_-.:";
+    - an element names one attribute twice (which of the two a reader sees depends on the reader);
+    - an "&" in an attribute value or in text does not begin one of the five predefined
+      references or a character reference ("&#digits;" with at most 12 digits, "&#xhex;" with at
+      most 8) to a character from U+0001 to U+10FFFF that is no surrogate. pugixml is asked to
+      leave references as they stand, so that they are counted and decoded here, token by token
+      in values pugixml delimited; every reference the framework writes is among these.
+
+    Reading stays in proportion to the text, and the names a document brings into the framework's
+    process-wide string pool (a sorted array each new name is inserted into, kept until it is
+    swept at most every 30 s) stay few, so these bounds hold, counted on what pugixml read before
+    any framework object is made, far above anything KIRVA writes (its largest element, the host
+    state's root, has 12 attributes; its largest document, a parameter state, has 15 elements
+    and 29 attributes; a slot name of 1024 characters, each written as a reference, makes a value
+    of about 10 KiB at most):
+    - elements nest at most maximumXmlDepth deep;
+    - an element has at most maximumXmlAttributesPerElement attributes, a document at most
+      maximumXmlAttributes;
+    - a document has at most maximumXmlNodes elements and text nodes (each CDATA section, and
+      each run of text between elements that is not only white space, is one);
     - attribute values hold at most maximumXmlValueReferences references in all, and a value
-      that holds one is at most maximumReferencingValueBytes long (for each reference the
-      parser copies the value read so far).
+      that holds one is at most maximumReferencingValueBytes long as written.
+
+    Once read, attributes whose name begins with "base64:" are dropped (the value-tree conversion
+    would allocate whatever size they claim) and every "value" attribute has a long exponent
+    bounded (see withBoundedExponent).
 */
 inline constexpr int maximumXmlDepth = 32;
 inline constexpr int maximumXmlAttributesPerElement = 256;
@@ -59,12 +65,6 @@ bool isValidUtf8 (const void* data, size_t sizeInBytes);
     without its mark); an empty string for anything else.
 */
 juce::String decodeUntrustedText (const void* data, size_t sizeInBytes);
-
-/** True when the text is well-formed UTF-8, declares no DOCTYPE or entity, ends no tag, comment
-    or attribute value early, writes every reference well formed, nests at most maximumXmlDepth
-    deep and stays within the bounds on attributes, elements and references above.
-*/
-bool isSafeXmlText (const juce::String& text);
 
 /** Parses XML text from outside; nullptr when it is refused or malformed. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);

@@ -1,24 +1,42 @@
 #include <gtest/gtest.h>
 
 #include "processor/input/UntrustedXml.h"
+#include "XmlTreeText.h"
 
 #include <cmath>
 #include <string>
 
 using namespace kirva;
 
-TEST (UntrustedXml, AcceptsOrdinaryDocuments)
+TEST (UntrustedXml, ReadsTheTreeTheFrameworksReaderReads)
 {
+    // Shapes where a reader could differ from the framework's: white space between elements
+    // (dropped), text joined across comments, CDATA sections (kept as written, even blank), line
+    // ends (CR LF becomes LF in text only), references in text and values, the declaration.
     for (auto* text : { "<A/>",
-                        "<?xml version=\"1.0\"?>\n<A b=\"1\"><C d='x > y'/><!-- <E> --><![CDATA[<F>]]></A>\n" })
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<A b=\"1\">\r\n  <C d='x > y'/>\r\n</A>\r\n",
+                        "<?xml version=\"1.0\"?>\n<A b=\"1\"><C d='x > y'/><!-- <E> --><![CDATA[<F>]]></A>\n",
+                        "<!-- before --><A>  <!-- c -->  <B/> \t\n <![CDATA[ ]]> <![CDATA[]]></A><!-- after -->",
+                        "<A>one<!-- c --> <!-- d -->two<B/>three <![CDATA[four\r\n]]> five\r\nsix\rseven\r</A>",
+                        "<A>&#13;&#10;x&#32;\r&#10;</A><!-- CR LF from references stays -->",
+                        "<A> &#32; <B/>&#9;</A>",
+                        "<A b=\"line\r\nend\ttab &#13;&#10;&#9;\" c='&amp;&lt;&gt;&quot;&apos;&#1;&#x1f;&#228;&#x1F3B8;&#000000000065;'/>",
+                        "<A b=\"x<y\">a &lt;B/&gt; ]]&gt; b</A>",
+                        "<A\n\tb\n=\n'1'\n/>",
+                        "<N.a-m:e_1 x:y=\"1\" base64:z=\"2\"></N.a-m:e_1 >",
+                        "<A><B><C><D>deep</D></C></B>tail</A>" })
     {
-        SCOPED_TRACE (text);
-        EXPECT_TRUE (isSafeXmlText (text));
-        EXPECT_NE (parseUntrustedXml (text), nullptr);
+        SCOPED_TRACE (test::visibleText (text));
+        const auto read = parseUntrustedXml (text);
+        const auto framework = juce::parseXML (text);
+        ASSERT_NE (read, nullptr);
+        ASSERT_NE (framework, nullptr);
+        dropBase64Attributes (*framework);
+        EXPECT_EQ (test::xmlTreeText (*read), test::xmlTreeText (*framework));
     }
 }
 
-TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
+TEST (UntrustedXml, RefusesWhatTheFrameworksReaderWouldReadOtherwiseOrUnsafely)
 {
     const auto deep = juce::String::repeatedString ("<A>", maximumXmlDepth + 1) + juce::String::repeatedString ("</A>", maximumXmlDepth + 1);
 
@@ -30,12 +48,68 @@ TEST (UntrustedXml, RefusesWhatTheParserCannotHandleSafely)
                               juce::String ("<A><!-- never closed"),
                               juce::String ("<A><![CDATA[ never closed"),
                               juce::String ("<A><B/>"),                      // never closed
+                              juce::String ("<A></B>"),                      // closed by another name
                               juce::String ("<A> <?xml version=\"2.0\"?> </A>"),
-                              juce::String ("<A b=\"x<?p?>\"> t</A>") })   // a raw "<" in a value
+                              juce::String ("<?p x?><A/>"),                  // processing instructions
+                              juce::String ("<A><?p x?></A>"),
+                              juce::String ("<A/><B/>"),                     // two roots
+                              juce::String ("x<A/>"),                        // text outside the root
+                              juce::String ("<A/>x"),
+                              juce::String (juce::CharPointer_UTF8 ("\xef\xbb\xbf<A/>")),   // a mark the data did not begin with
+                              juce::String (juce::CharPointer_UTF8 ("<A\xc3\xa4 b=\"1\"/>")),  // a name beyond ASCII
+                              juce::String ("<A <!-- > --> b=\"1\"/>"),      // a comment inside a tag
+                              juce::String ("<A b=1/>"),
+                              juce::String ("< A/>"),
+                              juce::String (""),
+                              juce::String (" \n") })
     {
-        SCOPED_TRACE (text.substring (0, 60));
-        EXPECT_FALSE (isSafeXmlText (text));
+        SCOPED_TRACE (test::visibleText (text.substring (0, 60)));
         EXPECT_EQ (parseUntrustedXml (text), nullptr);
+    }
+}
+
+TEST (UntrustedXml, TakesOnlyWellFormedReferencesToCharacters)
+{
+    // The framework reads a reference to the next ";" wherever it is, names in any case, a
+    // numeric one over up to twelve characters of any kind, and an unknown name as its own text;
+    // only the references it and this reader read alike are taken.
+    struct Case { juce::String text; bool accepted; };
+
+    const Case cases[] = {
+        { "<A b=\"&amp;&lt;&gt;&quot;&apos;\">&amp;</A>",                   true },
+        { "<A b=\"&#65;&#x41;&#x10FFFF;&#000000000065;&#x0000004A;\"/>",    true },   // 12 and 8 digits at most
+        { "<A b=\"&#1;&#x1f;&#xFFFD;\">&#1;</A>",                            true },
+        { "<A b=\"&unknown;\"/>",                                            false },
+        { "<A>&other.name:1;</A>",                                           false },
+        { "<A b=\"&AMP;\"/>",                                                false },
+        { "<A b=\"&#X41;\"/>",                                               false },
+        { "<A b=\"&amp\"/>",                                                 false },
+        { "<A b=\"&\"/>",                                                    false },
+        { "<A b=\"&#;\"/>",                                                  false },
+        { "<A b=\"&#x;\"/>",                                                 false },
+        { "<A b=\"&#0;\"/>",                                                 false },
+        { "<A b=\"&#xD800;\"/>",                                             false },  // a surrogate
+        { "<A b=\"&#0000000000065;\"/>",                                     false },  // thirteen digits
+        { "<A b=\"&#x000000041;\"/>",                                        false },  // nine
+        { "<A b=\"&#1114112;\"/>",                                           false },  // past U+10FFFF
+        { "<A b=\"&#x110000;\"/>",                                           false },
+        { "<A b=\"&#6a;\"/>",                                                false },
+        { "<A b=\"&a b;\"/>",                                                false },
+        { "<A>&amp</A>",                                                     false },
+        { "<A b=\"&#1\" ><!-- \"> <E1/><E2/> --></A>",                       false },
+        { "<A>&x<!-- ;<E1/><E2/> --></A>",                                   false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto read = parseUntrustedXml (c.text);
+        ASSERT_EQ (read != nullptr, c.accepted);
+
+        if (read != nullptr)
+        {
+            EXPECT_EQ (test::xmlTreeText (*read), test::xmlTreeText (*juce::parseXML (c.text)));
+        }
     }
 }
 
