@@ -39,6 +39,18 @@ VelkasKirvaAudioProcessor::VelkasKirvaAudioProcessor()
     for (auto& id : trackedParameterIds)
         parameters.addParameterListener (id, this);
 
+    // The framework's listener lists (JUCE 8's at least) allocate their iteration state on their
+    // first call. Left to the host, that call is its first automation of each parameter, on the
+    // audio thread. So each tracked parameter's listeners are called once here, while no host
+    // listens yet; the loading flag keeps this call out of the dirty tracking.
+    isLoadingState.store (true);
+
+    for (auto* parameter : trackedParameters)
+        if (parameter != nullptr)
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+
+    isLoadingState.store (false);
+
     presetStore = std::make_unique<PresetStore> (parameters, "KIRVA", &isLoadingState,
                                                  [this] (int holdOffMs) { onBeforeLoad (holdOffMs); },
                                                  [this] (const juce::String& name) { onPresetLoaded (name); });

@@ -707,7 +707,7 @@ void VelkasKirvaAudioProcessor::mixWithDry (juce::dsp::AudioBlock<float> block, 
         auto* out = block.getChannelPointer (channel);
         const auto* dry = dryBuffer.getReadPointer ((int) channel);
 
-        if (! wetIsValid || weight == 0.0f)
+        if (! wetIsValid || weight <= 0.0f)     // all dry
             std::copy (dry, dry + numSamples, out);
         else
             for (int i = 0; i < numSamples; ++i)

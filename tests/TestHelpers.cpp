@@ -1,18 +1,13 @@
 #include "TestHelpers.h"
 
 #include "processor/ProcessorClock.h"
+#include "JuceCompat.h"
 #include "UniqueTemporaryFolder.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-
-namespace juce
-{
-    // The message loop's own single-step function (declared in the framework's sources only).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kirva::test
 {
@@ -72,7 +67,7 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilli
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessage (true))
             juce::Thread::sleep (1);
     }
 

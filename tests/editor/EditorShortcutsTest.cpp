@@ -2,10 +2,12 @@
 
 #include "EditorHarness.h"
 #include "EditorTestSupport.h"
+#include "JuceCompat.h"
 
 #include <functional>
 
 using kirva::test::EditorHarness;
+using kirva::test::exactlyEqual;
 using kirva::test::pumpMessagesFor;
 using kirva::test::pumpMessagesUntil;
 using namespace kirva::test::editor;
@@ -49,8 +51,9 @@ namespace
 
         bool operator== (const Snapshot& o) const
         {
-            return isStateA == o.isStateA && bypass == o.bypass && mode == o.mode && advancedShown == o.advancedShown
-                && presetMenuOpen == o.presetMenuOpen && name == o.name && otherName == o.otherName;
+            return isStateA == o.isStateA && exactlyEqual (bypass, o.bypass) && exactlyEqual (mode, o.mode)
+                && advancedShown == o.advancedShown && presetMenuOpen == o.presetMenuOpen
+                && name == o.name && otherName == o.otherName;
         }
 
         bool isStateA;

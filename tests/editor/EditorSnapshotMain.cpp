@@ -11,6 +11,7 @@
 */
 
 #include "EditorHarness.h"
+#include "JuceCompat.h"
 #include "TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,12 +21,6 @@
 #include <iostream>
 #include <sys/resource.h>
 #include <thread>
-
-namespace juce
-{
-    // The message loop's own single-step function (declared in the framework's sources only).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -161,7 +156,7 @@ namespace
         });
 
         while (juce::Time::getMillisecondCounterHiRes() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
+            kirva::test::dispatchNextMessage (false);
 
         waker.join();
     }

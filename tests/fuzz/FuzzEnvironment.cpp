@@ -2,15 +2,10 @@
 
 #include "processor/input/UntrustedXml.h"
 #include "processor/VelkasKirvaAudioProcessor.h"
+#include "tests/JuceCompat.h"
 #include "tests/UniqueTemporaryFolder.h"
 
 #include <cstdlib>
-
-namespace juce
-{
-    // The message loop's own single-step function (declared in the framework's sources only).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kirva::fuzz
 {
@@ -45,7 +40,7 @@ void initialiseEnvironment()
 void deliverPendingMessages()
 {
     for (int i = 0; i < 64; ++i)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! kirva::test::dispatchNextMessage (true))
             break;
 }
 

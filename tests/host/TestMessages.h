@@ -1,14 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "JuceCompat.h"
 
 #include <functional>
-
-namespace juce
-{
-    // The message loop's own single-step function (declared in the framework's sources only).
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace kirva::test
 {
@@ -18,7 +12,7 @@ inline void pumpMessagesFor (int milliseconds)
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessage (true))
             juce::Thread::sleep (1);
 }
 
@@ -34,7 +28,7 @@ inline bool pumpMessagesUntil (const std::function<bool()>& condition, int timeo
         if (juce::Time::getMillisecondCounterHiRes() >= end)
             return false;
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! dispatchNextMessage (true))
             juce::Thread::sleep (1);
     }
 

@@ -2,6 +2,7 @@
 
 #include "processor/VelkasKirvaAudioProcessor.h"
 #include "processor/dsp/LevelMeter.h"
+#include "JuceCompat.h"
 #include "ProcessorTestAccess.h"
 #include "TestHelpers.h"
 
@@ -226,7 +227,7 @@ namespace
     {
         const ProcessorTestAccess access (processor);
         const auto before = access.inputLevel();
-        pumpMessagesUntil ([&] { return access.inputLevel() != before; });
+        pumpMessagesUntil ([&] { return ! exactlyEqual (access.inputLevel(), before); });
         return access.inputLevel();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
+#include "JuceCompat.h"
 #include "kit/KitTestHelpers.h"
 #include "kit/text/NamesInOtherScripts.h"
 #include "kit/text/RowTextImages.h"
@@ -125,11 +126,18 @@ TEST (FallbackTextPainter, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFac
     const auto leftOfMixed = inkRows (mixed, 0, 20);
     ASSERT_FALSE (latinRows.isEmpty());
 
-    // The Latin letters before the Japanese stand exactly where they stand alone.
+    // The Latin letters before the Japanese stand exactly where they stand alone. JUCE 8 centres
+    // the line on the faces of all its glyphs, the fallback face's taller line among them: there
+    // the whole line may move by a row.
+   #if JUCE_MAJOR_VERSION >= 8
+    EXPECT_EQ (leftOfMixed.getLength(), latinRows.getLength());
+    EXPECT_NEAR (leftOfMixed.getStart(), latinRows.getStart(), 1);
+   #else
     EXPECT_EQ (leftOfMixed, latinRows);
+   #endif
 
     // The Japanese letters start past the Latin "HH" and rise about as high as the capitals.
-    const auto hhWidth = juce::roundToInt (makeRegularFont (rowFontHeight).getStringWidthFloat ("HH"));
+    const auto hhWidth = juce::roundToInt (kirva::test::stringWidth (makeRegularFont (rowFontHeight), "HH"));
     const auto japanese = inkRows (mixed, hhWidth + 1, hhWidth + 30);
     ASSERT_FALSE (japanese.isEmpty());
     EXPECT_NEAR (japanese.getEnd(), latinRows.getEnd(), 3);

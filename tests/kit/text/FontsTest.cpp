@@ -3,6 +3,7 @@
 
 #include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
+#include "JuceCompat.h"
 #include "kit/KitTestHelpers.h"
 #include "kit/text/NamesInOtherScripts.h"
 #include "kit/text/RowTextImages.h"
@@ -39,7 +40,7 @@ TEST (Fonts, MakersCarryTheirTypefaceAndHeight)
     EXPECT_FLOAT_EQ (defaultLabelFont().getHeight(), 16.0f);
 
     // The embedded face draws: a string has a real width.
-    EXPECT_GT (regular.getStringWidthFloat ("KIRVA"), 20.0f);
+    EXPECT_GT (kirva::test::stringWidth (regular, "KIRVA"), 20.0f);
 }
 
 TEST (Fonts, EmbeddedBytesAreKnownByTheirTypeface)
@@ -51,7 +52,7 @@ TEST (Fonts, EmbeddedBytesAreKnownByTheirTypeface)
     EXPECT_EQ (embeddedFontDataFor (getJostBlackTypeface().get()).data, static_cast<const void*> (BinaryData::JostBlack_ttf));
     EXPECT_EQ (embeddedFontDataFor (makeRegularFontWithFallback (17.0f).getTypefacePtr().get()).data,
                static_cast<const void*> (BinaryData::MontserratMedium_ttf));
-    EXPECT_EQ (embeddedFontDataFor (juce::Font (12.0f).getTypefacePtr().get()).data, nullptr);
+    EXPECT_EQ (embeddedFontDataFor (kirva::test::defaultFont (12.0f).getTypefacePtr().get()).data, nullptr);
     EXPECT_EQ (embeddedFontDataFor (nullptr).size, 0u);
 }
 
@@ -114,10 +115,10 @@ TEST (Fonts, TypefaceRuleByFamilyName)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (typefaceForFont (juce::Font (c.family, 14.0f, c.style)).get(), c.expected.get()) << c.family;
+        EXPECT_EQ (typefaceForFont (kirva::test::fontNamed (c.family, 14.0f, c.style)).get(), c.expected.get()) << c.family;
 
     TarvGlobalLNF lnf;
-    EXPECT_EQ (lnf.getTypefaceForFont (juce::Font ("Jost", 14.0f, juce::Font::plain)).get(), getJostBlackTypeface().get());
+    EXPECT_EQ (lnf.getTypefaceForFont (kirva::test::fontNamed ("Jost", 14.0f, juce::Font::plain)).get(), getJostBlackTypeface().get());
 }
 
 TEST (Fonts, SharedCalloutLookAndFeelIsSharedWhileHeld)

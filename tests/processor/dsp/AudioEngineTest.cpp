@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineTestRig.h"
+#include "JuceCompat.h"
 #include "processor/dsp/AudioEngine.h"
 #include "processor/dsp/LevelMeter.h"
 
@@ -494,7 +495,7 @@ TEST (AudioEngine, RecoversWhenTheWetPathOverflows)
             for (int i = 0; i < 256; ++i)
             {
                 ASSERT_TRUE (std::isfinite (normal.getSample (ch, i)));
-                differs = differs || normal.getSample (ch, i) != normalInput.getSample (ch, i);
+                differs = differs || ! exactlyEqual (normal.getSample (ch, i), normalInput.getSample (ch, i));
             }
 
         EXPECT_EQ (differs, c.mix > 0.0f && ! c.bypass);

@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "JuceCompat.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,7 +38,7 @@ struct Ramp
 
     void setTarget (float value)
     {
-        if (value == target)
+        if (smoothedValueSeesSameTarget (value, target))
             return;
 
         if (steps <= 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "JuceCompat.h"
 #include "SlotStateTestSupport.h"
 
 #include <atomic>
@@ -70,7 +71,7 @@ TEST (ThreadingSlots, AutomationSwitchesAndSavesRunTogether)
             const auto levelA = xml != nullptr ? storedLevel (*xml, "STATE_A") : 0.0f;
             const auto levelB = xml != nullptr ? storedLevel (*xml, "STATE_B") : 0.0f;
 
-            if (levelA != -6.0f || levelB != 6.0f)
+            if (! exactlyEqual (levelA, -6.0f) || ! exactlyEqual (levelB, 6.0f))
                 badSaves.fetch_add (1);
 
             saves.fetch_add (1);

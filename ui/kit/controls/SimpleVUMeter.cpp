@@ -47,7 +47,7 @@ void SimpleVUMeter::clearSources()
     levelSource = nullptr;
     activitySource = nullptr;
     resetBallistics();
-    lastTickMs = 0.0;
+    lastTickMs.reset();
     repaintOnMessageThread();
 }
 
@@ -64,7 +64,7 @@ void SimpleVUMeter::tick()
         return;
     }
 
-    auto dt = lastTickMs == 0.0 ? 1.0f / 60.0f : (float) ((now - lastTickMs) * 0.001);
+    auto dt = lastTickMs.has_value() ? (float) ((now - *lastTickMs) * 0.001) : 1.0f / 60.0f;
     lastTickMs = now;
 
     auto x = levelSource();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 /**
     A level meter bar: dark, with a white fill that turns red towards the top. Its ballistics
@@ -37,7 +38,7 @@ public:
 private:
     std::function<float()> levelSource;
     std::function<bool()> activitySource;
-    double lastTickMs = 0.0;   // on the kit clock's fine counter; 0 means no tick yet
+    std::optional<double> lastTickMs;   // the kit clock's fine counter at the last tick; none once cleared
     int quietTicks = 3;
     float target = 0.0f;
     float level = 0.0f;

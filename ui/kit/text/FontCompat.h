@@ -37,10 +37,18 @@ inline juce::Typeface::Ptr createTypefaceFromMemory (const void* data, size_t nu
 */
 inline juce::Font fontWithTypeface (const juce::Typeface::Ptr& typeface, float height)
 {
+   #if JUCE_MAJOR_VERSION >= 8
+    // JUCE 7's metrics (JUCE 8's font constructors without options use them too), so that text
+    // is laid out alike on both versions.
+    const auto options = typeface == nullptr ? juce::FontOptions (height)
+                                             : juce::FontOptions (typeface).withHeight (height);
+    return juce::Font (options.withMetricsKind (juce::TypefaceMetricsKind::legacy));
+   #else
     if (typeface == nullptr)
         return juce::Font (height);
 
     return juce::Font (typeface).withHeight (height);
+   #endif
 }
 
 /**
