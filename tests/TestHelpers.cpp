@@ -58,22 +58,6 @@ void pumpMessagesFor (int milliseconds)
     });
 }
 
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() >= end)
-            return false;
-
-        if (! dispatchNextMessage (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 //==============================================================================
 namespace
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "HangGuard.h"
+#include "MessagePump.h"
 
 #include <functional>
 
@@ -38,11 +39,6 @@ private:
     message posted before the call has been delivered, however long a busy machine took.
 */
 void pumpMessagesFor (int milliseconds);
-
-/** Delivers messages until the condition holds; returns the condition. The timeout only guards
-    against a hang: the default is hangGuardMilliseconds.
-*/
-bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangGuardMilliseconds);
 
 //==============================================================================
 /**
