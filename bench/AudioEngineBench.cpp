@@ -143,16 +143,3 @@ BENCHMARK (LimiterOn);
 BENCHMARK (PlacementCrossfade);
 BENCHMARK (ModeCrossfade);
 BENCHMARK (EverythingMoves);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

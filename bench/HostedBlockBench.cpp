@@ -139,17 +139,3 @@ KIRVA_HOSTED_BLOCKS (Hosted44100HzIn64SampleBlocks, 44100.0, 64)
 KIRVA_HOSTED_BLOCKS (Hosted48000HzIn128SampleBlocks, 48000.0, 128)
 KIRVA_HOSTED_BLOCKS (Hosted96000HzIn1To1024SampleBlocks, 96000.0, 1, 31, 32, 33, 500, 1024, 7, 128)
 KIRVA_HOSTED_BLOCKS (Hosted192000HzIn1To4096SampleBlocks, 192000.0, 4096, 1, 2048, 129)
-
-int main (int argc, char** argv)
-{
-    // This process is the host: the framework's VST3 hosting needs its message manager.
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
