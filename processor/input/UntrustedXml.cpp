@@ -88,20 +88,6 @@ namespace
     }
 }
 
-void dropBase64Attributes (juce::XmlElement& element)
-{
-    for (int i = element.getNumAttributes(); --i >= 0;)
-    {
-        const auto name = element.getAttributeName (i);
-
-        if (isBase64AttributeName (name))
-            element.removeAttribute (name);
-    }
-
-    for (auto* child : element.getChildIterator())
-        dropBase64Attributes (*child);
-}
-
 juce::String withBoundedExponent (const juce::String& text)
 {
     constexpr int maximumExponentDigits = 8;
@@ -242,30 +228,12 @@ namespace
         return true;
     }
 
-    void appendUtf8 (std::string& out, juce::uint32 codePoint)
+    void appendUtf8 (std::string& out, juce::juce_wchar character)
     {
-        if (codePoint < 0x80)
-        {
-            out += (char) codePoint;
-        }
-        else if (codePoint < 0x800)
-        {
-            out += (char) (0xc0 | (codePoint >> 6));
-            out += (char) (0x80 | (codePoint & 0x3f));
-        }
-        else if (codePoint < 0x10000)
-        {
-            out += (char) (0xe0 | (codePoint >> 12));
-            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
-            out += (char) (0x80 | (codePoint & 0x3f));
-        }
-        else
-        {
-            out += (char) (0xf0 | (codePoint >> 18));
-            out += (char) (0x80 | ((codePoint >> 12) & 0x3f));
-            out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
-            out += (char) (0x80 | (codePoint & 0x3f));
-        }
+        char bytes[4];
+        juce::CharPointer_UTF8 end (bytes);
+        end.write (character);
+        out.append (bytes, (size_t) (end.getAddress() - bytes));
     }
 
     /** Reads the reference that begins with the "&" at text, appending the character it names;
@@ -316,7 +284,7 @@ namespace
              || codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
             return 0;
 
-        appendUtf8 (out, (juce::uint32) codePoint);
+        appendUtf8 (out, (juce::juce_wchar) codePoint);
         return i + 1;
     }
 
@@ -498,9 +466,10 @@ namespace
                     return false;
 
                 const auto* raw = attribute.value();
-                const auto references = std::count (raw, raw + std::strlen (raw), '&');
+                const auto rawLength = std::strlen (raw);
+                const auto references = std::count (raw, raw + rawLength, '&');
 
-                if (references > 0 && std::strlen (raw) > (size_t) maximumReferencingValueBytes)
+                if (references > 0 && rawLength > (size_t) maximumReferencingValueBytes)
                     return false;
 
                 valueReferences += (int) references;

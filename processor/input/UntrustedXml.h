@@ -74,9 +74,6 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, size_t sizeInBytes);
 
-/** Removes every "base64:" attribute from an element and its children. */
-void dropBase64Attributes (juce::XmlElement& element);
-
 /** The text with the exponent of its leading number (as the framework reads numbers: blanks, a
     sign, digits with at most one point, then "e" or "E", a sign and digits) cut to at most
     eight significant digits, all nines. Such an exponent is far beyond any double's range, so

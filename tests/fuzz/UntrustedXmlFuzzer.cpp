@@ -12,15 +12,6 @@
 
 namespace
 {
-    void boundValueExponents (juce::XmlElement& element)
-    {
-        if (element.hasAttribute ("value"))
-            element.setAttribute ("value", kirva::withBoundedExponent (element.getStringAttribute ("value")));
-
-        for (auto* child : element.getChildIterator())
-            boundValueExponents (*child);
-    }
-
     bool isWithinTheBounds (const juce::XmlElement& tree)
     {
         const kirva::test::XmlTreeCounts counts (tree);
@@ -56,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (framework == nullptr)
         __builtin_trap();
 
-    kirva::dropBase64Attributes (*framework);
-    boundValueExponents (*framework);
+    kirva::test::applyTheUntrustedReadersChanges (*framework);
 
     if (kirva::test::xmlTreeText (*read) != kirva::test::xmlTreeText (*framework))
         __builtin_trap();

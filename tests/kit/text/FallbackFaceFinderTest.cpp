@@ -16,7 +16,7 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
     if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
 
-    auto& finder = FallbackFaceFinder::getInstance();
+    auto& finder = *FallbackFaceFinder::getInstance();
     const auto montserrat = finder.coverageOf (*getMontserratMediumTypeface());
     ASSERT_NE (montserrat, nullptr);
 
@@ -63,7 +63,7 @@ TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)
     if (const auto missing = scriptsWithoutAnInstalledFace (scripts); missing.isNotEmpty())
         GTEST_SKIP() << missing;
 
-    auto& finder = FallbackFaceFinder::getInstance();
+    auto& finder = *FallbackFaceFinder::getInstance();
 
     const auto first = finder.findFaceFor (0x65e5);      // 日
     ASSERT_NE (first, nullptr);

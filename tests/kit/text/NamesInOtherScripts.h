@@ -39,7 +39,7 @@ juce::String scriptsWithoutAnInstalledFace (const Names& names)
     juce::StringArray missing;
 
    #if KIRVA_KIT_FONT_FALLBACK
-    auto& finder = FallbackFaceFinder::getInstance();
+    auto& finder = *FallbackFaceFinder::getInstance();
     const auto embedded = finder.coverageOf (*getMontserratMediumTypeface());
 
     for (const auto& entry : names)

@@ -31,7 +31,7 @@ TEST (UntrustedXml, ReadsTheTreeTheFrameworksReaderReads)
         const auto framework = juce::parseXML (text);
         ASSERT_NE (read, nullptr);
         ASSERT_NE (framework, nullptr);
-        dropBase64Attributes (*framework);
+        test::applyTheUntrustedReadersChanges (*framework);
         EXPECT_EQ (test::xmlTreeText (*read), test::xmlTreeText (*framework));
     }
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/input/UntrustedXml.h"
+
 namespace kirva::test
 {
 /** A text or a name with every character below U+0020 and "\" written as "\xNN", so that what
@@ -64,6 +66,23 @@ inline juce::String xmlTreeText (const juce::XmlElement& element)
     juce::MemoryOutputStream out;
     writeXmlTreeText (out, element, 0);
     return out.toUTF8();
+}
+
+/** A tree from the framework's own reader with the two changes the reader of outside XML makes
+    on purpose: "base64:" attributes dropped and the exponents of "value" attributes bounded.
+    What is left must equal what that reader returns.
+*/
+inline void applyTheUntrustedReadersChanges (juce::XmlElement& element)
+{
+    for (int i = element.getNumAttributes(); --i >= 0;)
+        if (element.getAttributeName (i).startsWith ("base64:"))
+            element.removeAttribute (element.getAttributeName (i));
+
+    if (element.hasAttribute ("value"))
+        element.setAttribute ("value", withBoundedExponent (element.getStringAttribute ("value")));
+
+    for (auto* child : element.getChildIterator())
+        applyTheUntrustedReadersChanges (*child);
 }
 
 /** What a tree holds, counted: the bounds outside documents are read within. */

@@ -30,11 +30,6 @@ struct FallbackFaceFinder::Candidate
     bool failedToOpen = false;
 };
 
-namespace
-{
-    FallbackFaceFinder* currentFinder = nullptr;
-}
-
 FallbackFaceFinder::FallbackFaceFinder() = default;
 
 FallbackFaceFinder::~FallbackFaceFinder()
@@ -42,17 +37,10 @@ FallbackFaceFinder::~FallbackFaceFinder()
     for (auto& candidate : candidates)
         FcCharSetDestroy (candidate.characters);
 
-    if (currentFinder == this)
-        currentFinder = nullptr;
+    clearSingletonInstance();
 }
 
-FallbackFaceFinder& FallbackFaceFinder::getInstance()
-{
-    if (currentFinder == nullptr)
-        currentFinder = new FallbackFaceFinder();
-
-    return *currentFinder;
-}
+JUCE_IMPLEMENT_SINGLETON (FallbackFaceFinder)
 
 //==============================================================================
 FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const juce::Typeface& typeface)

@@ -34,10 +34,10 @@ namespace kirva
 class FallbackFaceFinder  : private juce::DeletedAtShutdown
 {
 public:
-    /** The finder, made on first use after the framework started. */
-    static FallbackFaceFinder& getInstance();
-
     ~FallbackFaceFinder() override;
+
+    /** getInstance(): the finder, made on first use after the framework started. */
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED (FallbackFaceFinder, false)
 
     /**
         The embedded face behind a typeface, opened for character lookups; null for a typeface

@@ -23,7 +23,7 @@ namespace
 
     std::vector<Run> splitIntoRuns (const juce::String& text, const FontFileTypeface& ownFace)
     {
-        auto& finder = FallbackFaceFinder::getInstance();
+        auto& finder = *FallbackFaceFinder::getInstance();
         std::vector<Run> runs;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
@@ -173,7 +173,7 @@ namespace
         if (typeface == nullptr)
             return line;
 
-        const auto ownFace = FallbackFaceFinder::getInstance().coverageOf (*typeface);
+        const auto ownFace = FallbackFaceFinder::getInstance()->coverageOf (*typeface);
 
         if (ownFace == nullptr)
             return line;
@@ -203,39 +203,21 @@ namespace
 
     /** Laid-out lines by font, text and area; emptied when it grows past a few screens' worth,
         and freed with the framework (as the faces its lines draw with are). */
-    class LaidOutLines  : private juce::DeletedAtShutdown
+    struct LaidOutLines  : private juce::DeletedAtShutdown
     {
-    public:
-        ~LaidOutLines() override
-        {
-            if (current() == this)
-                current() = nullptr;
-        }
-
-        static std::map<LineKey, Line>& get()
-        {
-            if (current() == nullptr)
-                current() = new LaidOutLines();
-
-            return current()->lines;
-        }
-
-    private:
-        LaidOutLines() = default;
-
-        static LaidOutLines*& current()
-        {
-            static LaidOutLines* instance = nullptr;
-            return instance;
-        }
+        ~LaidOutLines() override     { clearSingletonInstance(); }
 
         std::map<LineKey, Line> lines;
+
+        JUCE_DECLARE_SINGLETON_SINGLETHREADED (LaidOutLines, false)
     };
+
+    JUCE_IMPLEMENT_SINGLETON (LaidOutLines)
 
     const Line& lineFor (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
                          juce::Justification justification, bool useEllipsis)
     {
-        auto& lines = LaidOutLines::get();
+        auto& lines = LaidOutLines::getInstance()->lines;
         constexpr size_t maxLines = 256;
 
         LineKey key { font.getTypefacePtr().get(), font.getHeight(), font.getHorizontalScale(), font.getExtraKerningFactor(),
