@@ -1,5 +1,5 @@
 # Sources of the interface kit, one folder per concern:
-#   text/         the embedded fonts, and on JUCE 7 the glyph fallback for characters they lack
+#   text/         the embedded fonts, and on JUCE 7 their typefaces' fallback for characters they lack
 #   dialogs/      the dialog layer inside the editor and the cards it shows
 #   presetlist/   the preset pop-up and its list
 #   controls/     knobs, faders, meters, buttons and small widgets
@@ -12,7 +12,7 @@ target_sources (KIRVA PRIVATE
     ui/kit/text/Fonts.cpp
     ui/kit/text/FontFileTypeface.cpp
     ui/kit/text/FallbackFaceFinder.cpp
-    ui/kit/text/FallbackTextPainter.cpp
+    ui/kit/text/FallbackTypeface.cpp
 
     ui/kit/dialogs/DialogLookAndFeel.cpp
     ui/kit/dialogs/TarvModalContent.cpp

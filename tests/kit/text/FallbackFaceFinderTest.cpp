@@ -17,7 +17,7 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
         GTEST_SKIP() << missing;
 
     auto& finder = *FallbackFaceFinder::getInstance();
-    const auto montserrat = finder.coverageOf (*getMontserratMediumTypeface());
+    const auto montserrat = embeddedMediumFace();
     ASSERT_NE (montserrat, nullptr);
 
     // The embedded face has Latin with accents and a few Greek letters used as symbols (λ, μ, Ω),
@@ -52,8 +52,9 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
         }
     }
 
-    // A typeface that was not made from embedded bytes has no coverage to ask.
-    EXPECT_EQ (finder.coverageOf (*juce::Font (12.0f).getTypefacePtr()), nullptr);
+    // Bytes that are no font have no coverage to ask.
+    static const char notAFont[] = "KIRVA";
+    EXPECT_EQ (finder.coverageOf (notAFont, sizeof (notAFont)), nullptr);
 }
 
 TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <BinaryData.h>
 
-#include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
 #include "JuceCompat.h"
 #include "kit/KitTestHelpers.h"
@@ -56,48 +55,45 @@ TEST (Fonts, EmbeddedBytesAreKnownByTheirTypeface)
     EXPECT_EQ (embeddedFontDataFor (nullptr).size, 0u);
 }
 
-TEST (Fonts, OnlyTheFallbackMakerDrawsMissingGlyphsWithInstalledFaces)
+TEST (Fonts, EveryMakerDrawsMissingGlyphsWithInstalledFaces)
 {
     if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
 
-    // 日 is in none of the embedded faces. Text goes through the fallback painter, as the rows
-    // of the pop-up draw it: a plain font draws exactly what the framework draws for it, the
-    // face's missing-glyph box; the fallback font draws a real glyph instead.
-    const auto text = utf8 (u8"日");
+    // 日 is in none of the embedded faces: every font of the kit draws a real glyph for it, where
+    // the embedded face alone draws its missing-glyph box (Montserrat's a drawn box, Jost's empty).
     const juce::Rectangle<int> area { 4, 0, 40, 36 };
 
-    // Montserrat's missing glyph is a drawn box; Jost's is empty.
-    struct Maker { const char* name; juce::Font font; bool withFallback; bool boxHasInk; };
+    struct Maker { const char* name; juce::Font font; bool boxHasInk; };
     const Maker makers[] {
-        { "makeRegularFont", makeRegularFont (rowFontHeight), false, true },
-        { "makeBoldFont", makeBoldFont (rowFontHeight), false, true },
-        { "makeJostFont", makeJostFont (rowFontHeight), false, false },
-        { "defaultLabelFont", defaultLabelFont(), false, true },
-        { "makeRegularFontWithFallback", makeRegularFontWithFallback (rowFontHeight), true, true },
+        { "makeRegularFont", makeRegularFont (rowFontHeight), true },
+        { "makeBoldFont", makeBoldFont (rowFontHeight), true },
+        { "makeJostFont", makeJostFont (rowFontHeight), false },
+        { "defaultLabelFont", defaultLabelFont(), true },
+        { "makeRegularFontWithFallback", makeRegularFontWithFallback (rowFontHeight), true },
     };
 
     for (const auto& maker : makers)
     {
         SCOPED_TRACE (maker.name);
-        EXPECT_EQ (drawsMissingGlyphsWithFallback (maker.font), maker.withFallback);
 
-        const auto box = renderText (48, 36, kirva::fontcompat::withFallbackEnabled (maker.font, false), [&] (juce::Graphics& g)
+        const auto draw = [&] (const juce::Font& font, const char* text)
         {
-            g.drawText (text, area, juce::Justification::centredLeft, true);
-        });
+            return renderText (48, 36, font, [&] (juce::Graphics& g)
+            {
+                g.drawText (utf8 (text), area, juce::Justification::centredLeft, true);
+            });
+        };
 
-        const auto drawn = renderText (48, 36, maker.font, [&] (juce::Graphics& g)
-        {
-            kirva::FallbackTextPainter::drawText (g, text, area, juce::Justification::centredLeft, true);
-        });
-        EXPECT_EQ (samePixels (drawn, box), ! maker.withFallback);
+        const auto box = draw (withoutFallback (maker.font), u8"日");
         EXPECT_EQ (inkedPixels (box) > 20, maker.boxHasInk);
 
-        if (maker.withFallback)
-        {
-            EXPECT_GT (inkedPixels (drawn), 20);
-        }
+        const auto drawn = draw (maker.font, u8"日");
+        EXPECT_FALSE (samePixels (drawn, box));
+        EXPECT_GT (inkedPixels (drawn), 20);
+
+        // A character no installed face has either (private use) stays the face's own box.
+        EXPECT_TRUE (samePixels (draw (maker.font, u8"\ue000"), draw (withoutFallback (maker.font), u8"\ue000")));
     }
 }
 

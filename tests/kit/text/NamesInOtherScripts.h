@@ -9,6 +9,15 @@ namespace kirva::test
 {
 inline juce::String utf8 (const char* text)       { return juce::String (juce::CharPointer_UTF8 (text)); }
 
+#if KIRVA_KIT_FONT_FALLBACK
+/** Montserrat Medium's own face, opened for character lookups. */
+inline FontFileTypeface::Ptr embeddedMediumFace()
+{
+    const auto bytes = embeddedFontDataFor (getMontserratMediumTypeface().get());
+    return FallbackFaceFinder::getInstance()->coverageOf (bytes.data, bytes.size);
+}
+#endif
+
 /** A name a user may give a preset, in a script the embedded face has no glyphs for. */
 struct NameInAnotherScript
 {
@@ -40,7 +49,7 @@ juce::String scriptsWithoutAnInstalledFace (const Names& names)
 
    #if KIRVA_KIT_FONT_FALLBACK
     auto& finder = *FallbackFaceFinder::getInstance();
-    const auto embedded = finder.coverageOf (*getMontserratMediumTypeface());
+    const auto embedded = embeddedMediumFace();
 
     for (const auto& entry : names)
     {

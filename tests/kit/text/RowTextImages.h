@@ -2,7 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "ui/kit/text/FontCompat.h"
 #include "ui/kit/text/Fonts.h"
+
+#if KIRVA_KIT_FONT_FALLBACK
+ #include "ui/kit/text/FallbackTypeface.h"
+#endif
 
 namespace kirva::test
 {
@@ -22,13 +27,26 @@ juce::Image renderText (int width, int height, const juce::Font& font, Draw&& dr
 }
 
 /**
-    The text drawn by the framework with the plain row font, which has no fallback: characters
-    the embedded face lacks come out as its missing-glyph boxes.
+    A kit font as the framework draws it without any fallback: the embedded face alone, whose
+    missing-glyph box stands for every character it lacks.
 */
+inline juce::Font withoutFallback (const juce::Font& font)
+{
+   #if KIRVA_KIT_FONT_FALLBACK
+    if (auto* typeface = dynamic_cast<kirva::FallbackTypeface*> (font.getTypefacePtr().get()))
+        return juce::Font (typeface->getEmbeddedTypeface()).withHeight (font.getHeight());
+
+    return font;
+   #else
+    return kirva::fontcompat::withFallbackEnabled (font, false);
+   #endif
+}
+
+/** The text drawn by the framework in the row font without fallback (see withoutFallback). */
 inline juce::Image plainText (const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
                               int width, int height)
 {
-    return renderText (width, height, makeRegularFont (rowFontHeight), [&] (juce::Graphics& g)
+    return renderText (width, height, withoutFallback (makeRegularFont (rowFontHeight)), [&] (juce::Graphics& g)
     {
         g.drawText (text, area, justification, true);
     });
@@ -46,7 +64,7 @@ inline int inkedPixels (const juce::Image& image)
     return count;
 }
 
-/** A pop-up row of the given size with the plain font: the text left-aligned 10 px in from either side. */
+/** A pop-up row of the given size without fallback: the text left-aligned 10 px in from either side. */
 inline juce::Image plainRow (const juce::String& text, int width, int height)
 {
     return plainText (text, { 10, 0, juce::jmax (0, width - 20), height }, juce::Justification::centredLeft, width, height);

@@ -1,6 +1,5 @@
 #include "ui/kit/presetlist/PresetCalloutContent.h"
 
-#include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
 #include "ui/kit/Palette.h"
 #include "ui/kit/panels/RaisedPanel.h"
@@ -18,11 +17,10 @@ namespace
     constexpr float presetFontHeight = 17.0f;
     constexpr float folderFontHeight = 18.0f;
 
-    /** One line of a row in the current font (the font with fallback), left-aligned, with an
-        ellipsis when it is too long. */
+    /** One line of a row in the current font, left-aligned, with an ellipsis when it is too long. */
     void drawRowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
     {
-        kirva::FallbackTextPainter::drawText (g, text, area, juce::Justification::centredLeft, true);
+        g.drawText (text, area, juce::Justification::centredLeft, true);
     }
 }
 

@@ -2,8 +2,6 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
-#include "ui/kit/text/Fonts.h"
-
 #include <fontconfig/fontconfig.h>
 
 #if defined (__SANITIZE_ADDRESS__)
@@ -43,33 +41,30 @@ FallbackFaceFinder::~FallbackFaceFinder()
 JUCE_IMPLEMENT_SINGLETON (FallbackFaceFinder)
 
 //==============================================================================
-FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const juce::Typeface& typeface)
+FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const void* fontData, size_t numBytes)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    const auto found = embeddedFaces.find (&typeface);
+    const auto found = embeddedFaces.find (fontData);
 
     if (found != embeddedFaces.end())
         return found->second;
 
-    // Only embedded typefaces are kept: they outlive the finder, so their addresses are never
-    // reused by another typeface while it exists.
-    const auto bytes = embeddedFontDataFor (&typeface);
-
-    if (bytes.data == nullptr)
-        return {};
-
-    auto opened = FontFileTypeface::fromMemory (bytes.data, bytes.size);
-    embeddedFaces.emplace (&typeface, opened);
+    // Only bytes that outlive the finder are given here (the module's embedded fonts), so their
+    // address never comes back for other bytes while it exists.
+    auto opened = FontFileTypeface::fromMemory (fontData, numBytes);
+    embeddedFaces.emplace (fontData, opened);
     return opened;
 }
 
 FontFileTypeface::Ptr FallbackFaceFinder::findFaceFor (juce::juce_wchar character)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    const auto index = indexOfFaceFor (character);
+    return index >= 0 ? faces[(size_t) index] : FontFileTypeface::Ptr();
+}
 
+int FallbackFaceFinder::indexOfFaceFor (juce::juce_wchar character)
+{
     if (character <= 0 || character > 0x10ffff)
-        return {};
+        return -1;
 
     auto& block = blocks[character / blockSize];
     auto& slot = block[(size_t) (character % blockSize)];
@@ -80,7 +75,12 @@ FontFileTypeface::Ptr FallbackFaceFinder::findFaceFor (juce::juce_wchar characte
         slot = face != nullptr ? slotOf (face) : (std::uint16_t) 1;
     }
 
-    return slot >= 2 ? faces[(size_t) (slot - 2)] : FontFileTypeface::Ptr();
+    return (int) slot - 2;
+}
+
+FontFileTypeface* FallbackFaceFinder::faceAt (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) faces.size()) ? faces[(size_t) index].get() : nullptr;
 }
 
 //==============================================================================

@@ -29,7 +29,8 @@ namespace kirva
     host unloads the module), releasing fontconfig's character sets and its faces; a face is
     closed once nothing else draws with it, and the next use after a restart makes a new finder.
 
-    Message thread only (painting); never called from the audio thread.
+    Not thread-safe: FallbackTypeface, which asks it, serialises its calls. Never called from
+    the audio thread.
 */
 class FallbackFaceFinder  : private juce::DeletedAtShutdown
 {
@@ -40,13 +41,22 @@ public:
     JUCE_DECLARE_SINGLETON_SINGLETHREADED (FallbackFaceFinder, false)
 
     /**
-        The embedded face behind a typeface, opened for character lookups; null for a typeface
-        that was not made from embedded font bytes.
+        The embedded face of font bytes that stay in memory for the rest of the process, opened
+        for character lookups; null when FreeType cannot read them.
     */
-    FontFileTypeface::Ptr coverageOf (const juce::Typeface& typeface);
+    FontFileTypeface::Ptr coverageOf (const void* fontData, size_t numBytes);
 
     /** A system face that has the character, or null when no installed face has it. */
     FontFileTypeface::Ptr findFaceFor (juce::juce_wchar character);
+
+    /**
+        Where the face that findFaceFor gives for the character stands in the list of faces
+        found so far (a face keeps its place while the finder lives); -1 when none has it.
+    */
+    int indexOfFaceFor (juce::juce_wchar character);
+
+    /** The face at a place of that list; null for a place not taken. */
+    FontFileTypeface* faceAt (int index) const noexcept;
 
     /** How many times fontconfig has been asked for the installed faces (once at most). */
     int getNumFontconfigQueries() const noexcept     { return numQueries; }
@@ -64,7 +74,7 @@ private:
     FontFileTypeface::Ptr resolve (juce::juce_wchar character);
     std::uint16_t slotOf (const FontFileTypeface::Ptr& face);
 
-    std::map<const juce::Typeface*, FontFileTypeface::Ptr> embeddedFaces;
+    std::map<const void*, FontFileTypeface::Ptr> embeddedFaces;
     std::vector<Candidate> candidates;
     std::vector<FontFileTypeface::Ptr> faces;
     std::map<juce::juce_wchar, Block> blocks;

@@ -8,12 +8,12 @@
     JUCE 7 has no font options object: a font carries its typeface directly, and it keeps that
     typeface through withHeight() but drops it when its style flags change afterwards. It has no
     per-font fallback switch either: a typeface made from memory draws its own glyphs only, and a
-    character it lacks comes out as its missing-glyph box. On Linux the kit makes up for that
-    itself (FallbackTextPainter), looking up system faces through fontconfig; JUCE 8 has the
+    character it lacks comes out as its missing-glyph box. On Linux the kit makes up for that in
+    its typefaces (FallbackTypeface), looking up system faces through fontconfig; JUCE 8 has the
     switch and does the lookup in the framework.
 */
 
-/** 1 where the kit draws missing glyphs with system faces itself (JUCE 7 on Linux), else 0. */
+/** 1 where the kit's typefaces draw missing glyphs with system faces themselves (JUCE 7 on Linux), else 0. */
 #if JUCE_MAJOR_VERSION < 8 && JUCE_LINUX
  #define KIRVA_KIT_FONT_FALLBACK 1
 #else
@@ -53,8 +53,7 @@ inline juce::Font fontWithTypeface (const juce::Typeface::Ptr& typeface, float h
 
 /**
     The font with the framework's glyph fallback switched on or off. JUCE 7 has no such switch:
-    there the font comes back unchanged, and text that wants fallback is drawn through
-    FallbackTextPainter.
+    there the font comes back unchanged (the kit's typefaces do the fallback there).
 */
 inline juce::Font withFallbackEnabled (juce::Font font, bool enabled)
 {

@@ -4,34 +4,47 @@
 #include "BinaryData.h"
 
 #if KIRVA_KIT_FONT_FALLBACK
- #include <map>
+ #include "ui/kit/text/FallbackTypeface.h"
 #endif
+
+namespace
+{
+    /**
+        A typeface of embedded font bytes. Where the framework draws only the face's own glyphs
+        (JUCE 7 on Linux), it also draws the characters the face lacks with an installed face that
+        has them; JUCE 8 fonts do that themselves (see makeFont).
+    */
+    juce::Typeface::Ptr createEmbeddedTypeface (const void* data, int numBytes)
+    {
+       #if KIRVA_KIT_FONT_FALLBACK
+        return kirva::FallbackTypeface::create (data, (size_t) numBytes);
+       #else
+        return kirva::fontcompat::createTypefaceFromMemory (data, (size_t) numBytes);
+       #endif
+    }
+}
 
 juce::Typeface::Ptr getMontserratMediumTypeface()
 {
-    static auto* holder = new juce::Typeface::Ptr (kirva::fontcompat::createTypefaceFromMemory (
-        BinaryData::MontserratMedium_ttf, (size_t) BinaryData::MontserratMedium_ttfSize));
+    static auto* holder = new juce::Typeface::Ptr (createEmbeddedTypeface (BinaryData::MontserratMedium_ttf, BinaryData::MontserratMedium_ttfSize));
     return *holder;
 }
 
 juce::Typeface::Ptr getMontserratBoldTypeface()
 {
-    static auto* holder = new juce::Typeface::Ptr (kirva::fontcompat::createTypefaceFromMemory (
-        BinaryData::MontserratBold_ttf, (size_t) BinaryData::MontserratBold_ttfSize));
+    static auto* holder = new juce::Typeface::Ptr (createEmbeddedTypeface (BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize));
     return *holder;
 }
 
 juce::Typeface::Ptr getMontserratLightTypeface()
 {
-    static auto* holder = new juce::Typeface::Ptr (kirva::fontcompat::createTypefaceFromMemory (
-        BinaryData::MontserratLight_ttf, (size_t) BinaryData::MontserratLight_ttfSize));
+    static auto* holder = new juce::Typeface::Ptr (createEmbeddedTypeface (BinaryData::MontserratLight_ttf, BinaryData::MontserratLight_ttfSize));
     return *holder;
 }
 
 juce::Typeface::Ptr getJostBlackTypeface()
 {
-    static auto* holder = new juce::Typeface::Ptr (kirva::fontcompat::createTypefaceFromMemory (
-        BinaryData::JostBlack_ttf, (size_t) BinaryData::JostBlack_ttfSize));
+    static auto* holder = new juce::Typeface::Ptr (createEmbeddedTypeface (BinaryData::JostBlack_ttf, BinaryData::JostBlack_ttfSize));
     return *holder;
 }
 
@@ -58,88 +71,32 @@ const juce::String& jostFamily()
 //==============================================================================
 namespace
 {
-   #if KIRVA_KIT_FONT_FALLBACK
-    /** Plain embedded typefaces and their fallback twins, made on first use and kept like them. */
-    std::map<const juce::Typeface*, juce::Typeface::Ptr>& fallbackTwins()
-    {
-        static auto* twins = new std::map<const juce::Typeface*, juce::Typeface::Ptr>();
-        return *twins;
-    }
-
-    /**
-        JUCE 7 fonts carry no fallback switch. A font with fallback is given the twin of its
-        typeface instead: a second typeface made from the same font bytes, drawing the same glyphs
-        under the same name, by which drawsMissingGlyphsWithFallback tells the two fonts apart.
-    */
-    juce::Typeface::Ptr fallbackTwinOf (const juce::Typeface::Ptr& plain)
-    {
-        if (plain == nullptr)
-            return {};
-
-        auto& twin = fallbackTwins()[plain.get()];
-
-        if (twin == nullptr)
-        {
-            const auto bytes = embeddedFontDataFor (plain.get());
-            twin = kirva::fontcompat::createTypefaceFromMemory (bytes.data, bytes.size);
-        }
-
-        return twin;
-    }
-
-    const juce::Typeface* plainTypefaceOf (const juce::Typeface* typeface)
-    {
-        for (const auto& [plain, twin] : fallbackTwins())
-            if (twin.get() == typeface)
-                return plain;
-
-        return typeface;
-    }
-   #endif
-
-    juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height, bool withFallback)
+    /** Every font of the kit draws characters its face lacks with an installed face that has them. */
+    juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height)
     {
         preloadTypefaces();
-
-       #if KIRVA_KIT_FONT_FALLBACK
-        return kirva::fontcompat::fontWithTypeface (withFallback ? fallbackTwinOf (typeface) : typeface, height);
-       #else
-        return kirva::fontcompat::withFallbackEnabled (kirva::fontcompat::fontWithTypeface (typeface, height), withFallback);
-       #endif
+        return kirva::fontcompat::withFallbackEnabled (kirva::fontcompat::fontWithTypeface (typeface, height), true);
     }
 }
 
 juce::Font makeRegularFont (float height)
 {
-    return makeFont (getMontserratMediumTypeface(), height, false);
+    return makeFont (getMontserratMediumTypeface(), height);
 }
 
 juce::Font makeRegularFontWithFallback (float height)
 {
-    return makeFont (getMontserratMediumTypeface(), height, true);
+    return makeFont (getMontserratMediumTypeface(), height);
 }
 
 juce::Font makeBoldFont (float height)
 {
-    return makeFont (getMontserratBoldTypeface(), height, false);
+    return makeFont (getMontserratBoldTypeface(), height);
 }
 
 juce::Font makeJostFont (float height)
 {
-    return makeFont (getJostBlackTypeface(), height, false);
-}
-
-bool drawsMissingGlyphsWithFallback (const juce::Font& font)
-{
-   #if JUCE_MAJOR_VERSION >= 8
-    return font.getFallbackEnabled();
-   #elif KIRVA_KIT_FONT_FALLBACK
-    const auto typeface = font.getTypefacePtr();
-    return typeface != nullptr && plainTypefaceOf (typeface.get()) != typeface.get();
-   #else
-    juce::ignoreUnused (font);
-    return false;
-   #endif
+    return makeFont (getJostBlackTypeface(), height);
 }
 
 juce::Font defaultLabelFont()
@@ -173,10 +130,6 @@ EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface)
 {
     if (typeface == nullptr)
         return {};
-
-   #if KIRVA_KIT_FONT_FALLBACK
-    typeface = plainTypefaceOf (typeface);
-   #endif
 
     if (typeface == getMontserratMediumTypeface().get())
         return { BinaryData::MontserratMedium_ttf, (size_t) BinaryData::MontserratMedium_ttfSize };

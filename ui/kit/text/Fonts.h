@@ -7,6 +7,12 @@
 
     Each typeface is made on first use from the font bytes compiled into the module and kept for
     the rest of the process (a failed one stays null). Call these on the message thread.
+
+    Every font the makers give draws the characters its face lacks (Greek, CJK, Hebrew, Arabic,
+    Thai and so on) with an installed face that has them, wherever the kit or the framework
+    draws, measures or edits its text: a user's preset name shows in any script. On JUCE 8 the
+    fonts carry the framework's fallback switch; JUCE 7 has none, and there the typefaces do it
+    themselves (FallbackTypeface). Text the embedded faces draw looks as with the faces alone.
 */
 
 /** Montserrat Medium, the default face. Null when it could not be made. */
@@ -26,22 +32,8 @@ const juce::String& jostFamily();
 /** Montserrat Medium of the given height (the default sans-serif font if it is missing). */
 juce::Font makeRegularFont (float height);
 
-/**
-    Montserrat Medium with glyph fallback: characters the face lacks (Greek, CJK, Hebrew and so
-    on) are drawn with an installed face that has them. The plain makers have no fallback.
-
-    On JUCE 8 the font carries the framework's fallback switch. JUCE 7 has none: there the font
-    carries a typeface of its own (the same glyphs as Montserrat Medium's), and text of it is drawn
-    through FallbackTextPainter, which does the lookup itself.
-*/
+/** The same font as makeRegularFont: every maker's font draws missing glyphs with an installed face. */
 juce::Font makeRegularFontWithFallback (float height);
-
-/**
-    Whether text of this font draws the characters its face lacks with an installed face that
-    has them (fonts of makeRegularFontWithFallback), or as its face's missing-glyph box (fonts of
-    the plain makers).
-*/
-bool drawsMissingGlyphsWithFallback (const juce::Font& font);
 
 /** Montserrat Bold of the given height. */
 juce::Font makeBoldFont (float height);
@@ -67,6 +59,5 @@ struct EmbeddedFontData
     size_t size = 0;
 };
 
-/** The bytes one of the four embedded typefaces (or a fallback font's twin of one) was made
-    from; empty for any other typeface. */
+/** The bytes one of the four embedded typefaces was made from; empty for any other typeface. */
 EmbeddedFontData embeddedFontDataFor (const juce::Typeface* typeface);

@@ -1,24 +1,22 @@
 #include <gtest/gtest.h>
 
-#include "ui/kit/text/FallbackTextPainter.h"
 #include "ui/kit/text/Fonts.h"
 #include "JuceCompat.h"
 #include "kit/KitTestHelpers.h"
 #include "kit/text/NamesInOtherScripts.h"
 #include "kit/text/RowTextImages.h"
 
-using kirva::FallbackTextPainter;
-
 using namespace kirva::test;
 
 namespace
 {
+    /** The text drawn by the framework's own drawText in the kit's row font. */
     juce::Image withFallback (const juce::String& text, juce::Rectangle<int> area, juce::Justification justification,
                               int width = 240, int height = 28)
     {
-        return renderText (width, height, makeRegularFontWithFallback (rowFontHeight), [&] (juce::Graphics& g)
+        return renderText (width, height, makeRegularFont (rowFontHeight), [&] (juce::Graphics& g)
         {
-            FallbackTextPainter::drawText (g, text, area, justification, true);
+            g.drawText (text, area, justification, true);
         });
     }
 
@@ -30,7 +28,7 @@ namespace
 }
 
 //==============================================================================
-TEST (FallbackTextPainter, TextTheEmbeddedFaceDrawsLooksExactlyAsWithThePlainFont)
+TEST (FontFallback, TextTheEmbeddedFaceDrawsIsLaidOutAndDrawnExactlyAsWithoutFallback)
 {
     struct Case { const char* text; juce::Rectangle<int> area; juce::Justification justification; };
     const Case cases[] {
@@ -49,12 +47,22 @@ TEST (FallbackTextPainter, TextTheEmbeddedFaceDrawsLooksExactlyAsWithThePlainFon
         EXPECT_GT (inkedPixels (plain), 50) << c.text;
         EXPECT_TRUE (samePixels (withFallback (text, c.area, c.justification), plain)) << c.text;
 
-        // Drawn again from what was laid out the first time: still the same.
-        EXPECT_TRUE (samePixels (withFallback (text, c.area, c.justification), plain)) << c.text;
+        // The same glyphs at the same places.
+        juce::GlyphArrangement kit, alone;
+        kit.addLineOfText (makeRegularFont (rowFontHeight), text, 0.0f, 0.0f);
+        alone.addLineOfText (withoutFallback (makeRegularFont (rowFontHeight)), text, 0.0f, 0.0f);
+        ASSERT_EQ (kit.getNumGlyphs(), alone.getNumGlyphs()) << c.text;
+
+        for (int i = 0; i < kit.getNumGlyphs(); ++i)
+        {
+            EXPECT_EQ (kit.getGlyph (i).getCharacter(), alone.getGlyph (i).getCharacter()) << c.text << " #" << i;
+            EXPECT_TRUE (exactlyEqual (kit.getGlyph (i).getLeft(), alone.getGlyph (i).getLeft())) << c.text << " #" << i;
+            EXPECT_TRUE (exactlyEqual (kit.getGlyph (i).getRight(), alone.getGlyph (i).getRight())) << c.text << " #" << i;
+        }
     }
 }
 
-TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGlyphBox)
+TEST (FontFallback, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGlyphBox)
 {
     if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -78,7 +86,7 @@ TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGly
 
             const auto character = juce::String::charToString (c);
 
-            // Only the characters the plain font draws as the box need the fallback.
+            // Only the characters the embedded face alone draws as the box need the fallback.
             if (! samePixels (withPlainFont (character, cell, juce::Justification::centredLeft, 48, 36), box))
                 continue;
 
@@ -99,7 +107,7 @@ TEST (FallbackTextPainter, NoCharacterOfANameInAnotherScriptIsDrawnAsAMissingGly
     EXPECT_EQ (charactersTheFaceLacks, 37);
 }
 
-TEST (FallbackTextPainter, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFace)
+TEST (FontFallback, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFace)
 {
     if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
@@ -144,7 +152,7 @@ TEST (FallbackTextPainter, FallbackGlyphsShareTheBaselineAndSizeOfTheEmbeddedFac
     EXPECT_NEAR (japanese.getLength(), latinRows.getLength(), 4);
 }
 
-TEST (FallbackTextPainter, ANameOfAnyCharactersAtAllIsDrawnInOnePass)
+TEST (FontFallback, ANameOfAnyCharactersAtAllIsDrawnInOnePass)
 {
     // Preset names come from files anyone can share: control characters, private-use and
     // unassigned code points, characters from every plane, far more than a row can show.
