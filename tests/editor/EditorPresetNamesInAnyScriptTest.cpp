@@ -155,6 +155,7 @@ namespace
 
             EXPECT_EQ (question->messageLabel.getText(), "\"" + name + "\" already exists. Overwrite it?");
             shown["overwrite question"].push_back ({ opaque (paintToImage (question->messageLabel)), question->messageLabel.getFont() });
+            scene.screenshot ("names-overwrite-" + name);
             scene.clickButton (question->cancelButton);
             EXPECT_TRUE (scene.waitForNoCard());
 
@@ -167,6 +168,7 @@ namespace
 
             EXPECT_TRUE (question->messageLabel.getText().endsWith ("\"" + name + "\"?"));
             shown["delete question"].push_back ({ opaque (paintToImage (question->messageLabel)), question->messageLabel.getFont() });
+            scene.screenshot ("names-delete-" + name);
             scene.clickButton (question->cancelButton);
             EXPECT_TRUE (scene.waitForNoCard());
         }
@@ -405,13 +407,13 @@ TEST (EditorPresetNames, EveryPlaceShowsNamesInEveryScriptWithoutMissingGlyphBox
         EXPECT_LE (juce::jmin (std::abs (caret.getX() - ink.getRight()), std::abs (caret.getX() - ink.getX())), tolerance)
             << "caret at " << caret.getX() << ", text from " << ink.getX() << " to " << ink.getRight();
         EXPECT_TRUE (caret.getVerticalRange().contains (card->textEditor.getHeight() / 2)) << caret.toString();
+        scene.screenshot (juce::String ("names-save-dialog-typing-") + first.script);
 
         // Selecting all highlights the whole name.
         card->textEditor.selectAll();
         const auto highlight = card->textEditor.getTextBounds ({ 0, names[1].length() }).getBounds();
         EXPECT_LE (highlight.getX(), ink.getX() + tolerance);
         EXPECT_GE (highlight.getRight(), ink.getRight() - tolerance);
-        scene.screenshot (juce::String ("names-save-dialog-typing-") + first.script);
     }
 }
 
