@@ -4,6 +4,7 @@
 
 #include "ui/kit/text/FallbackFaceFinder.h"
 
+#include <limits>
 #include <vector>
 
 namespace kirva
@@ -22,6 +23,9 @@ namespace
     constexpr int installedFaceShift = 21;
     constexpr int glyphMask = (1 << installedFaceShift) - 1;
 
+    /** How many installed faces the high bits of a glyph number can name. */
+    constexpr int maximumInstalledFaces = (std::numeric_limits<int>::max() >> installedFaceShift) - 1;
+
     /** Guards the finder and the installed faces, which the four typefaces share. */
     juce::CriticalSection& lookupLock()
     {
@@ -39,19 +43,52 @@ namespace
         return juce::MessageManager::getInstanceWithoutCreating() != nullptr ? FallbackFaceFinder::getInstance() : nullptr;
     }
 
+    /** A stretch of text drawn with one face: the finder's face at `face`, or the embedded one at -1. */
+    struct Run
+    {
+        int face = -1;
+        juce::String text;
+    };
+
+    /**
+        The text cut where the face that draws it changes. A character the embedded face lacks
+        goes to the face of the run before it when that face has it too (punctuation inside a
+        Japanese name matches its letters), else to the face the finder gives for it; one that
+        no installed face has stays with the embedded face, which draws its missing-glyph box.
+    */
+    std::vector<Run> splitIntoRuns (const juce::String& text, const FontFileTypeface& embeddedFace, FallbackFaceFinder& finder)
+    {
+        std::vector<Run> runs;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            auto face = -1;
+
+            if (! embeddedFace.hasCharacter (c))
+            {
+                const auto* current = runs.empty() ? nullptr : finder.faceAt (runs.back().face);
+                face = current != nullptr && current->hasCharacter (c) ? runs.back().face : finder.indexOfFaceFor (c);
+
+                if (face >= maximumInstalledFaces)
+                    face = -1;
+            }
+
+            if (runs.empty() || runs.back().face != face)
+                runs.push_back ({ face, {} });
+
+            runs.back().text += juce::String::charToString (c);
+        }
+
+        return runs;
+    }
+
     /** The factor that sets an installed face's glyphs at the embedded face's em size. */
     float emScaleOf (const FontFileTypeface& embeddedFace, const FontFileTypeface& installedFace)
     {
         return embeddedFace.getEmPerHeight() / installedFace.getEmPerHeight();
     }
 }
-
-/** A stretch of text drawn with one face: installed face `face`, or the embedded one at -1. */
-struct FallbackTypeface::Run
-{
-    int face = -1;
-    juce::String text;
-};
 
 //==============================================================================
 juce::Typeface::Ptr FallbackTypeface::create (const void* fontData, size_t numBytes)
@@ -106,30 +143,10 @@ void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<
         return;
     }
 
-    std::vector<Run> runs;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        auto face = -1;
-
-        if (! embeddedFace->hasCharacter (c))
-        {
-            const auto* current = runs.empty() ? nullptr : finder->faceAt (runs.back().face);
-            face = current != nullptr && current->hasCharacter (c) ? runs.back().face
-                                                                    : finder->indexOfFaceFor (c);   // -1: the embedded face's box
-        }
-
-        if (runs.empty() || runs.back().face != face)
-            runs.push_back ({ face, {} });
-
-        runs.back().text += juce::String::charToString (c);
-    }
-
     xOffsets.add (0.0f);
     auto x = 0.0f;
 
-    for (const auto& run : runs)
+    for (const auto& run : splitIntoRuns (text, *embeddedFace, *finder))
     {
         juce::Array<int> runGlyphs;
         juce::Array<float> runOffsets;

@@ -57,7 +57,6 @@ public:
 private:
     FallbackTypeface (juce::Typeface::Ptr embeddedTypeface, const void* fontData, size_t numBytes);
 
-    struct Run;
     struct InstalledGlyph;
 
     InstalledGlyph installedGlyphOf (int glyphNumber);
