@@ -21,6 +21,7 @@ target_sources (KIRVA PRIVATE
     processor/input/UntrustedXml.cpp
 
     # Host state and A/B slots.
+    processor/state/ParameterStateFromOutside.cpp
     processor/state/SlotCanonicalText.cpp
 
     # Preset store, shipped presets and embedded resources.
