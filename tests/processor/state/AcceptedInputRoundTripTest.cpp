@@ -154,7 +154,11 @@ TEST_F (AcceptedInput, PresetFilesLoadedAreSavedInAFormThatLoadsAgain)
 
         auto loaded = makeOtherProcessor();
         loaded->presetStore->loadPreset (file);
-        ASSERT_EQ (getPlain (*loaded, ids::kirvaDrive), 7.5f) << "refused at the first load";
+        if (getPlain (*loaded, ids::kirvaDrive) != 7.5f)
+        {
+            ADD_FAILURE() << "refused at the first load, within every bound of the reader";
+            continue;
+        }
 
         expectProjectLoadsBack (*loaded);
         expectUserPresetLoadsBack (*loaded);
@@ -180,8 +184,11 @@ TEST_F (AcceptedInput, SlotTextsLoadedAreSavedInAFormThatLoadsAgain)
 
         auto loaded = makeOtherProcessor();
         loadState (*loaded, binaryXml (crafted));
-        ASSERT_EQ (getPlain (*loaded, ids::kirvaDrive), 7.5f) << "refused at the first load";
-        ASSERT_EQ (loaded->getActiveSlot(), 0);
+        if (getPlain (*loaded, ids::kirvaDrive) != 7.5f || loaded->getActiveSlot() != 0)
+        {
+            ADD_FAILURE() << "refused at the first load, within every bound of the reader";
+            continue;
+        }
 
         expectProjectLoadsBack (*loaded);
         expectUserPresetLoadsBack (*loaded);
