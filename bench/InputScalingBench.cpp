@@ -224,6 +224,30 @@ KIRVA_HOST_STATE_SHAPE (SlotBypassRootAttributes, slotStateBase)
 
 namespace
 {
+    /** Loads a new host state each iteration (made by the function from the iteration's number,
+        untimed) and times the load alone; the counters give the first and the last load.
+    */
+    void timeLoadsOfNewStates (benchmark::State& state, const std::function<juce::MemoryBlock (int run)>& makeState)
+    {
+        auto& processor = sharedProcessor();
+        int run = 0;
+        double first = 0.0, last = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto block = makeState (run++);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            last = juce::Time::getMillisecondCounterHiRes() - start;
+            first = run == 1 ? last : first;
+            state.SetIterationTime (last / 1000.0);
+            state.counters["KiB"] = (double) block.getSize() / 1024.0;
+        }
+
+        state.counters["firstMs"] = first;
+        state.counters["lastMs"] = last;
+    }
+
     /** A host state with as many names as a document may bring, none seen before, each sorting
         before every name already in the framework's process-wide string pool: elements and
         attributes at their bounds.
@@ -259,22 +283,7 @@ namespace
 */
 static void HostState_FreshNamesAtTheBounds (benchmark::State& state)
 {
-    auto& processor = sharedProcessor();
-    int run = 0;
-    double first = 0.0, last = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto block = hostStateWithFreshNames (run++);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-        last = juce::Time::getMillisecondCounterHiRes() - start;
-        first = run == 1 ? last : first;
-        state.SetIterationTime (last / 1000.0);
-    }
-
-    state.counters["firstMs"] = first;
-    state.counters["lastMs"] = last;
+    timeLoadsOfNewStates (state, hostStateWithFreshNames);
 }
 
 BENCHMARK (HostState_FreshNamesAtTheBounds)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
@@ -315,23 +324,7 @@ namespace
 */
 static void HostState_SlotLongNames (benchmark::State& state)
 {
-    auto& processor = sharedProcessor();
-    int run = 0;
-    double first = 0.0, last = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto block = hostStateWithLongSlotNames (run++);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-        last = juce::Time::getMillisecondCounterHiRes() - start;
-        first = run == 1 ? last : first;
-        state.SetIterationTime (last / 1000.0);
-        state.counters["KiB"] = (double) block.getSize() / 1024.0;
-    }
-
-    state.counters["firstMs"] = first;
-    state.counters["lastMs"] = last;
+    timeLoadsOfNewStates (state, hostStateWithLongSlotNames);
 }
 
 BENCHMARK (HostState_SlotLongNames)->Iterations (50)->UseManualTime()->Unit (benchmark::kMillisecond);
