@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kirva
@@ -604,6 +605,40 @@ namespace
         }
     };
 
+    bool hasDeclaration (const pugi::xml_document& parsed)
+    {
+        for (auto node = parsed.first_child(); node; node = node.next_sibling())
+            if (node.type() == pugi::node_declaration)
+                return true;
+
+        return false;
+    }
+
+    /** The framework ends the XML declaration at the first "?>" after its "<?"; pugixml reads it
+        as a tag of attributes, whose quoted values may hold "?>", and in some malformed ones ends
+        it at a "/>" before. So the declaration as the framework delimits it is read by pugixml
+        alone: when that is one declaration and nothing more, both readers end it at the same
+        place. (A "<?" inside a comment before the declaration makes this refuse the document.)
+    */
+    bool declarationEndsAtItsFirstClose (const char* text, size_t length)
+    {
+        const std::string_view whole (text, length);
+        const auto start = whole.find ("<?");
+        const auto close = start == std::string_view::npos ? std::string_view::npos : whole.find ("?>", start + 2);
+
+        if (close == std::string_view::npos)
+            return false;
+
+        pugi::xml_document alone;
+
+        if (! parseWithinBudget (alone, text + start, close + 2 - start))
+            return false;
+
+        const auto first = alone.first_child();
+        return first.type() == pugi::node_declaration && ! first.next_sibling();
+    }
+
+    //==============================================================================
     /** Builds the framework's tree from the read nodes, dropping "base64:" attributes and
         bounding the exponent of every "value" attribute.
     */
@@ -663,7 +698,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     pugi::xml_document parsed;
 
-    if (! parseWithinBudget (parsed, utf8, length))
+    if (! parseWithinBudget (parsed, utf8, length) || (hasDeclaration (parsed) && ! declarationEndsAtItsFirstClose (utf8, length)))
         return {};
 
     ReadDocument document;

@@ -28,6 +28,8 @@ namespace kirva
       longer than maximumXmlNameBytes (every name enters the framework's process-wide string
       pool, which compares names character by character; KIRVA's longest is 25 characters);
     - an element names one attribute twice (which of the two a reader sees depends on the reader);
+    - its XML declaration does not end at the first "?>" after it, where the framework ends it
+      (pugixml reads "?>" inside a quoted value, and ends some malformed declarations earlier);
     - an "&" in an attribute value or in text does not begin one of the five predefined
       references or a character reference ("&#digits;" with at most 12 digits, "&#xhex;" with at
       most 8) to a character from U+0001 to U+10FFFF that is no surrogate. pugixml is asked to

@@ -55,6 +55,8 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderWouldReadOtherwiseOrUnsafely)
                               juce::String ("<A><B/>"),                      // never closed
                               juce::String ("<A></B>"),                      // closed by another name
                               juce::String ("<A> <?xml version=\"2.0\"?> </A>"),
+                              juce::String ("<?xml v=\"?>\"?><A/>"),        // declarations the framework ends elsewhere
+                              juce::String ("<?xml a=\"1\"/><A><!-- ?> --></A>"),
                               juce::String ("<?p x?><A/>"),                  // processing instructions
                               juce::String ("<A><?p x?></A>"),
                               juce::String ("<A/><B/>"),                     // two roots
