@@ -95,14 +95,20 @@ namespace
         return binaryXml (replaced (written().hostState, part, replacement));
     }
 
+    /** A host state's text with the slot text of one slot ("STATE_A" or "STATE_B") holding the
+        given slot state.
+    */
+    juce::String withSlotText (const juce::String& hostState, const juce::String& slotTag, const juce::String& slotState)
+    {
+        const auto start = hostState.indexOf ("<" + slotTag + ">") + slotTag.length() + 2;
+        const auto end = hostState.indexOf ("</" + slotTag + ">");
+        return hostState.replaceSection (start, end - start, binaryXml (slotState).toBase64Encoding());
+    }
+
     /** KIRVA's host state whose slot A text holds KIRVA's slot state with one part replaced. */
     juce::MemoryBlock hostStateWithSlotState (const juce::String& part, const juce::String& replacement)
     {
-        const auto slotText = binaryXml (replaced (written().slotState, part, replacement)).toBase64Encoding();
-        const auto host = written().hostState;
-        const auto start = host.indexOf ("<STATE_A>") + 9;
-        const auto end = host.indexOf ("</STATE_A>");
-        return binaryXml (host.replaceSection (start, end - start, slotText));
+        return binaryXml (withSlotText (written().hostState, "STATE_A", replaced (written().slotState, part, replacement)));
     }
 
     /** A preset file as the store writes it, with one part replaced. */
@@ -218,6 +224,30 @@ KIRVA_HOST_STATE_SHAPE (SlotBypassRootAttributes, slotStateBase)
 
 namespace
 {
+    /** Loads a new host state each iteration (made by the function from the iteration's number,
+        untimed) and times the load alone; the counters give the first and the last load.
+    */
+    void timeLoadsOfNewStates (benchmark::State& state, const std::function<juce::MemoryBlock (int run)>& makeState)
+    {
+        auto& processor = sharedProcessor();
+        int run = 0;
+        double first = 0.0, last = 0.0;
+
+        for (auto _ : state)
+        {
+            const auto block = makeState (run++);
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            processor.setStateInformation (block.getData(), (int) block.getSize());
+            last = juce::Time::getMillisecondCounterHiRes() - start;
+            first = run == 1 ? last : first;
+            state.SetIterationTime (last / 1000.0);
+            state.counters["KiB"] = (double) block.getSize() / 1024.0;
+        }
+
+        state.counters["firstMs"] = first;
+        state.counters["lastMs"] = last;
+    }
+
     /** A host state with as many names as a document may bring, none seen before, each sorting
         before every name already in the framework's process-wide string pool: elements and
         attributes at their bounds.
@@ -253,25 +283,51 @@ namespace
 */
 static void HostState_FreshNamesAtTheBounds (benchmark::State& state)
 {
-    auto& processor = sharedProcessor();
-    int run = 0;
-    double first = 0.0, last = 0.0;
-
-    for (auto _ : state)
-    {
-        const auto block = hostStateWithFreshNames (run++);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-        last = juce::Time::getMillisecondCounterHiRes() - start;
-        first = run == 1 ? last : first;
-        state.SetIterationTime (last / 1000.0);
-    }
-
-    state.counters["firstMs"] = first;
-    state.counters["lastMs"] = last;
+    timeLoadsOfNewStates (state, hostStateWithFreshNames);
 }
 
 BENCHMARK (HostState_FreshNamesAtTheBounds)->Iterations (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+namespace
+{
+    /** A host state whose two slot texts each hold as many 5 KiB element and attribute names as
+        fit in a slot state (1 MiB), none seen before. The names of one load share all but their
+        last characters, so that each comparison in the framework's string pool walks them.
+    */
+    juce::MemoryBlock hostStateWithLongSlotNames (int run)
+    {
+        constexpr int nameBytes = 5 * 1024, elementsPerSlot = 95;
+        const auto prefix = juce::String::repeatedString ("n", nameBytes - 16);
+        auto host = written().hostState;
+
+        for (const juce::String slotTag : { "STATE_A", "STATE_B" })
+        {
+            juce::MemoryOutputStream children;
+
+            for (int i = 0; i < elementsPerSlot; ++i)
+            {
+                const auto name = prefix + juce::String (run * 1000 + i).paddedLeft ('0', 9) + slotTag.getLastCharacters (1);
+                children << "<E" << name << " a" << name << "=\"1\"/>";
+            }
+
+            host = withSlotText (host, slotTag, replaced (written().slotState, paramsEnd, children.toUTF8() + paramsEnd));
+        }
+
+        return binaryXml (host);
+    }
+}
+
+/** Slot texts whose names are 5 KiB long: each load, 380 new names. Names are bounded to 64 bytes,
+    counted before any is pooled: before, such a state cost 145-316 ms a load, 77 % of it in the
+    string pool, and left megabytes in it until its sweep. 50 loads in a row; the counters give the
+    first and the last.
+*/
+static void HostState_SlotLongNames (benchmark::State& state)
+{
+    timeLoadsOfNewStates (state, hostStateWithLongSlotNames);
+}
+
+BENCHMARK (HostState_SlotLongNames)->Iterations (50)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 //==============================================================================
 namespace

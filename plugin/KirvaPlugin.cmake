@@ -55,3 +55,12 @@ target_link_libraries (KIRVA
 
 # The factory function and createEditor: the one place where the processor meets the editor.
 target_sources (KIRVA PRIVATE plugin/PluginEntry.cpp)
+
+# The module exports its entry points and nothing else. Every JUCE plug-in names its resources
+# BinaryData::..., and the C++ library's template instances are exported whatever the visibility
+# of the code that made them; the version script keeps all of them inside.
+if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set (KIRVA_VST3_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/KirvaVst3.map")
+    target_link_options (KIRVA_VST3 PRIVATE "LINKER:--version-script=${KIRVA_VST3_EXPORTS}")
+    set_property (TARGET KIRVA_VST3 APPEND PROPERTY LINK_DEPENDS "${KIRVA_VST3_EXPORTS}")
+endif()

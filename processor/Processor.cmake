@@ -21,6 +21,7 @@ target_sources (KIRVA PRIVATE
     processor/input/UntrustedXml.cpp
 
     # Host state and A/B slots.
+    processor/state/ParameterStateFromOutside.cpp
     processor/state/SlotCanonicalText.cpp
 
     # Preset store, shipped presets and embedded resources.
@@ -30,7 +31,7 @@ target_sources (KIRVA PRIVATE
 
 # Outside XML is parsed by pugixml (Debian's libpugixml-dev). Its static library is built as
 # position-independent code, so the plug-in module carries it and needs no libpugixml at run time;
-# the module does not export its symbols, so another copy in the host cannot be mixed with it.
+# the module does not export its symbols (it exports only its entry points, plugin/KirvaVst3.map),
+# so another copy in the host cannot be mixed with it.
 find_package (pugixml 1.11 CONFIG REQUIRED)
 target_link_libraries (KIRVA PRIVATE pugixml::static)
-target_link_options (KIRVA_VST3 PRIVATE "LINKER:--exclude-libs,libpugixml.a")

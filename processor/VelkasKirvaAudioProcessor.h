@@ -287,7 +287,9 @@ private:
     */
     bool isValidSlotState (const juce::MemoryBlock& slotState) const;
 
-    /** The tree held in a slot state, or an invalid tree when the block is not a valid slot state. */
+    /** Of the tree held in a slot state, what the parameters read (kirva::parameterStateFromOutside),
+        or an invalid tree when the block is not a valid slot state.
+    */
     juce::ValueTree readSlotStateTree (const juce::MemoryBlock& slotState) const;
 
     /** A deep copy of the parameter tree, the parameters' current values flushed into it first
@@ -295,6 +297,9 @@ private:
     */
     juce::ValueTree copyLiveTree();
 
+    /** Rewrites a slot state read from a host state with only what the parameters read and
+        without what belongs to no slot; unchanged when it holds no tree.
+    */
     static void stripNonSlotDataFromBlob (juce::MemoryBlock& slotState);
     static void decodeSlotBlob (const juce::String& text, juce::MemoryBlock& slotState);
     static bool stateToBinary (const juce::ValueTree& tree, juce::MemoryBlock& block);

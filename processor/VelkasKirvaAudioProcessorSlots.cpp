@@ -2,6 +2,7 @@
 #include "processor/state/MemoryBlockCopy.h"
 
 #include "ProcessorClock.h"
+#include "processor/input/UntrustedXml.h"
 #include "processor/state/SlotCanonicalText.h"
 
 #include <cmath>
@@ -304,11 +305,14 @@ void VelkasKirvaAudioProcessor::getSlotPresetNames (juce::String& nameA, juce::S
 
 namespace
 {
-    /** A name as a slot keeps it: trimmed; blank or implausibly long names give the default. */
+    /** A name as a slot keeps it: trimmed; blank or implausibly long names give the default. Code
+        points that are no characters become U+FFFD (a file name of CESU-8 bytes, pasted text),
+        so that the name is written into the host state in a form that reads again.
+    */
     juce::String slotPresetNameFrom (const juce::String& name, int maximumLength)
     {
         const auto trimmed = name.trim();
-        return trimmed.isEmpty() || trimmed.length() > maximumLength ? defaultPresetName : trimmed;
+        return trimmed.isEmpty() || trimmed.length() > maximumLength ? defaultPresetName : kirva::withNonCharactersReplaced (trimmed);
     }
 }
 

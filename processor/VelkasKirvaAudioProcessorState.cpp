@@ -2,6 +2,7 @@
 #include "processor/state/MemoryBlockCopy.h"
 
 #include "processor/input/UntrustedXml.h"
+#include "processor/state/ParameterStateFromOutside.h"
 
 #include <cmath>
 
@@ -304,7 +305,7 @@ juce::ValueTree VelkasKirvaAudioProcessor::readSlotStateTree (const juce::Memory
     if (! tree.isValid() || tree.getType().toString() != parameterStateType)
         return {};
 
-    return tree;
+    return kirva::parameterStateFromOutside (tree);
 }
 
 bool VelkasKirvaAudioProcessor::isValidSlotState (const juce::MemoryBlock& slotState) const
@@ -425,7 +426,9 @@ void VelkasKirvaAudioProcessor::stripNonSlotDataFromBlob (juce::MemoryBlock& slo
     if (xml == nullptr)
         return;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    // Only what the parameters read is kept: a slot state is written again into every project
+    // saved afterwards, and into the user presets saved from it.
+    auto tree = kirva::parameterStateFromOutside (juce::ValueTree::fromXml (*xml));
 
     if (! tree.isValid())
         return;

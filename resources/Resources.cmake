@@ -25,4 +25,10 @@ juce_add_binary_data (KirvaResources
         "${CMAKE_CURRENT_LIST_DIR}/images/VELKAS_BG.png"
         "${CMAKE_CURRENT_LIST_DIR}/images/VELKAS_WHITE_KNOB.png")
 
-set_target_properties (KirvaResources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# Hidden like the plug-in's own code: the blocks are found through the module, never by name
+# from outside it.
+set_target_properties (KirvaResources PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN TRUE)

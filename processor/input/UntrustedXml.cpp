@@ -7,10 +7,18 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kirva
 {
+namespace
+{
+    /** Code points that are characters: up to U+10FFFF, without the surrogates. */
+    bool isSurrogate (juce::uint32 codePoint) noexcept          { return codePoint >= 0xd800 && codePoint <= 0xdfff; }
+    bool isCharacterCodePoint (juce::uint32 codePoint) noexcept { return codePoint <= 0x10ffff && ! isSurrogate (codePoint); }
+}
+
 bool isValidUtf8 (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes > (size_t) std::numeric_limits<int>::max())
@@ -52,7 +60,7 @@ bool isValidUtf8 (const void* data, size_t sizeInBytes)
             codePoint = (codePoint << 6) | (next & 0x3fu);
         }
 
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+        if (codePoint < smallest || ! isCharacterCodePoint (codePoint))
             return false;
 
         i += continuationBytes + 1;
@@ -61,20 +69,86 @@ bool isValidUtf8 (const void* data, size_t sizeInBytes)
     return true;
 }
 
+namespace
+{
+    /** UTF-16 after its byte-order mark: a pair of surrogates is one character, a lone surrogate
+        makes the text empty, and an odd last byte is ignored (as the framework reads it).
+    */
+    juce::String decodeUtf16 (const juce::uint8* units, size_t sizeInBytes, bool bigEndian)
+    {
+        const auto numUnits = sizeInBytes / 2;
+        const auto unitAt = [units, bigEndian] (size_t i)
+        {
+            const auto first = (juce::uint32) units[2 * i], second = (juce::uint32) units[2 * i + 1];
+            return bigEndian ? (first << 8) | second : (second << 8) | first;
+        };
+
+        std::vector<juce::juce_wchar> characters;
+        characters.reserve (numUnits + 1);
+
+        for (size_t i = 0; i < numUnits; ++i)
+        {
+            auto unit = unitAt (i);
+
+            if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < numUnits && unitAt (i + 1) >= 0xdc00 && unitAt (i + 1) <= 0xdfff)
+                unit = 0x10000 + ((unit - 0xd800) << 10) + (unitAt (++i) - 0xdc00);
+            else if (isSurrogate (unit))
+                return {};
+
+            characters.push_back ((juce::juce_wchar) unit);
+        }
+
+        characters.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (characters.data()));
+    }
+}
+
 juce::String decodeUntrustedText (const void* data, size_t sizeInBytes)
 {
     if (data == nullptr || sizeInBytes == 0 || sizeInBytes > (size_t) std::numeric_limits<int>::max())
         return {};
 
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    const bool utf16 = sizeInBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe));
 
-    // UTF-16 is converted by the framework, which writes valid UTF-8; UTF-8 is taken only when
-    // it is well formed, since the framework walks malformed sequences past their end.
-    if (! utf16 && ! isValidUtf8 (data, sizeInBytes))
+    if (sizeInBytes >= 2 && ((bytes[0] == 0xfe && bytes[1] == 0xff) || (bytes[0] == 0xff && bytes[1] == 0xfe)))
+        return decodeUtf16 (bytes + 2, sizeInBytes - 2, bytes[0] == 0xfe);
+
+    if (sizeInBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        bytes += 3;
+        sizeInBytes -= 3;
+    }
+
+    // Only well-formed UTF-8 is taken (the framework walks malformed sequences past their end),
+    // and never an empty rest: the framework's string reads the first byte of what it is given.
+    if (sizeInBytes == 0 || ! isValidUtf8 (bytes, sizeInBytes))
         return {};
 
-    return juce::String::createStringFromData (data, (int) sizeInBytes);
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) sizeInBytes);
+}
+
+juce::String withNonCharactersReplaced (const juce::String& text)
+{
+    const auto isCharacter = [] (juce::juce_wchar c) { return isCharacterCodePoint ((juce::uint32) c); };
+    bool allAreCharacters = true;
+
+    for (auto p = text.getCharPointer(); allAreCharacters && ! p.isEmpty();)
+        allAreCharacters = isCharacter (p.getAndAdvance());
+
+    if (allAreCharacters)
+        return text;
+
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve ((size_t) text.length() + 1);
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        characters.push_back (isCharacter (c) ? c : (juce::juce_wchar) 0xfffd);
+    }
+
+    characters.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (characters.data()));
 }
 
 namespace
@@ -203,8 +277,9 @@ namespace
         return result;
     }
 
-    /** Element and attribute names: ASCII letters, digits and "_-.:", which both pugixml and the
-        framework read as name characters (pugixml has already checked the first one).
+    /** Element and attribute names: 1 to maximumXmlNameBytes ASCII letters, digits and "_-.:",
+        which both pugixml and the framework read as name characters (pugixml has already checked
+        the first one).
     */
     bool isPlainName (const char* name)
     {
@@ -212,8 +287,9 @@ namespace
             return false;
 
         for (auto* c = name; *c != 0; ++c)
-            if (! ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
-                    || *c == '_' || *c == '-' || *c == '.' || *c == ':'))
+            if (c - name >= maximumXmlNameBytes
+                 || ! ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')
+                         || *c == '_' || *c == '-' || *c == '.' || *c == ':'))
                 return false;
 
         return true;
@@ -281,7 +357,7 @@ namespace
         }
 
         if (digits == 0 || digits > maximumDigits || text[i] != ';'
-             || codePoint == 0 || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+             || codePoint == 0 || codePoint > 0x10ffff || isSurrogate ((juce::uint32) codePoint))
             return 0;
 
         appendUtf8 (out, (juce::juce_wchar) codePoint);
@@ -529,6 +605,40 @@ namespace
         }
     };
 
+    bool hasDeclaration (const pugi::xml_document& parsed)
+    {
+        for (auto node = parsed.first_child(); node; node = node.next_sibling())
+            if (node.type() == pugi::node_declaration)
+                return true;
+
+        return false;
+    }
+
+    /** The framework ends the XML declaration at the first "?>" after its "<?"; pugixml reads it
+        as a tag of attributes, whose quoted values may hold "?>", and in some malformed ones ends
+        it at a "/>" before. So the declaration as the framework delimits it is read by pugixml
+        alone: when that is one declaration and nothing more, both readers end it at the same
+        place. (A "<?" inside a comment before the declaration makes this refuse the document.)
+    */
+    bool declarationEndsAtItsFirstClose (const char* text, size_t length)
+    {
+        const std::string_view whole (text, length);
+        const auto start = whole.find ("<?");
+        const auto close = start == std::string_view::npos ? std::string_view::npos : whole.find ("?>", start + 2);
+
+        if (close == std::string_view::npos)
+            return false;
+
+        pugi::xml_document alone;
+
+        if (! parseWithinBudget (alone, text + start, close + 2 - start))
+            return false;
+
+        const auto first = alone.first_child();
+        return first.type() == pugi::node_declaration && ! first.next_sibling();
+    }
+
+    //==============================================================================
     /** Builds the framework's tree from the read nodes, dropping "base64:" attributes and
         bounding the exponent of every "value" attribute.
     */
@@ -588,7 +698,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text)
 
     pugi::xml_document parsed;
 
-    if (! parseWithinBudget (parsed, utf8, length))
+    if (! parseWithinBudget (parsed, utf8, length) || (hasDeclaration (parsed) && ! declarationEndsAtItsFirstClose (utf8, length)))
         return {};
 
     ReadDocument document;
@@ -609,7 +719,12 @@ std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, siz
     if (juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
+    // The framework reads the length as a signed int, and refuses a block whose length is not positive.
     const auto claimedLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (claimedLength > (size_t) std::numeric_limits<int>::max())
+        return {};
+
     const auto textLength = juce::jmin (sizeInBytes - 8, claimedLength);
 
     if (textLength == 0 || textLength > (size_t) std::numeric_limits<int>::max())

@@ -24,8 +24,12 @@ namespace kirva
     A document is refused when pugixml finds it malformed (a comment inside a tag, a tag left
     open, a name that does not match its end tag...), and when:
     - it holds a DOCTYPE or a processing instruction other than the XML declaration, more than
-      one root element, or a name of other characters than ASCII letters, digits and "_-.:";
+      one root element, or a name of other characters than ASCII letters, digits and "_-.:", or
+      longer than maximumXmlNameBytes (every name enters the framework's process-wide string
+      pool, which compares names character by character; KIRVA's longest is 25 characters);
     - an element names one attribute twice (which of the two a reader sees depends on the reader);
+    - its XML declaration does not end at the first "?>" after it, where the framework ends it
+      (pugixml reads "?>" inside a quoted value, and ends some malformed declarations earlier);
     - an "&" in an attribute value or in text does not begin one of the five predefined
       references or a character reference ("&#digits;" with at most 12 digits, "&#xhex;" with at
       most 8) to a character from U+0001 to U+10FFFF that is no surrogate. pugixml is asked to
@@ -51,6 +55,7 @@ namespace kirva
     would allocate whatever size they claim) and every "value" attribute has a long exponent
     bounded (see withBoundedExponent).
 */
+inline constexpr int maximumXmlNameBytes = 64;
 inline constexpr int maximumXmlDepth = 32;
 inline constexpr int maximumXmlAttributesPerElement = 256;
 inline constexpr int maximumXmlNodes = 256;
@@ -61,16 +66,25 @@ inline constexpr int maximumReferencingValueBytes = 16 * 1024;
 /** True when the bytes are well-formed UTF-8. */
 bool isValidUtf8 (const void* data, size_t sizeInBytes);
 
-/** Text from outside as a string: UTF-16 with a byte-order mark, or well-formed UTF-8 (with or
-    without its mark); an empty string for anything else.
+/** Text from outside as a string: UTF-16 with a byte-order mark (a surrogate pair is one
+    character; a lone surrogate gives an empty string), or well-formed UTF-8 (with or without its
+    mark); an empty string for anything else, and for a mark alone. Reads no byte beyond the data.
 */
 juce::String decodeUntrustedText (const void* data, size_t sizeInBytes);
+
+/** The text with every code point that is no character (a surrogate, or one above U+10FFFF)
+    replaced by U+FFFD. Names that come from outside or from the user go through this before
+    KIRVA keeps them: the framework would write such a code point as a reference that no reader,
+    this one included, takes.
+*/
+juce::String withNonCharactersReplaced (const juce::String& text);
 
 /** Parses XML text from outside; nullptr when it is refused or malformed. */
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text);
 
 /** Reads the framework's binary XML form (magic number, length, UTF-8 text) from outside.
-    The length in the header is never trusted beyond the bytes actually given.
+    The length in the header is never trusted beyond the bytes actually given; a length the
+    framework reads as negative (2^31 or more) refuses the block, as the framework does.
 */
 std::unique_ptr<juce::XmlElement> parseUntrustedBinaryXml (const void* data, size_t sizeInBytes);
 

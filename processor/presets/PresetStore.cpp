@@ -4,9 +4,9 @@
 #include "processor/Parameters.h"
 #include "ShippedPresets.h"
 #include "processor/input/UntrustedXml.h"
+#include "processor/state/ParameterStateFromOutside.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace
@@ -47,21 +47,6 @@ namespace
 
         JUCE_DECLARE_NON_COPYABLE (ScopedLoadingFlag)
     };
-
-    /** A value that is no finite number is dropped, so the parameter takes its default instead
-        of passing NaN or infinity on to the host.
-    */
-    void dropNonFiniteValues (juce::ValueTree& state)
-    {
-        for (auto child : state)
-        {
-            if (! child.hasType (parameterType) || ! child.hasProperty (valueProperty))
-                continue;
-
-            if (! std::isfinite ((double) child.getProperty (valueProperty)))
-                child.removeProperty (valueProperty, nullptr);
-        }
-    }
 
     /** Writes the current bypass into the state that replaces the live one, so that the same
         replacement keeps it: loading a preset never switches the effect in or out.
@@ -177,10 +162,10 @@ juce::ValueTree PresetStore::parsePresetData (const void* data, size_t sizeInByt
     if (! state.isValid() || ! state.hasType (expectedType))
         return {};
 
-    state.removeProperty (isStateAProperty, nullptr);
-    state.removeProperty (presetNameProperty, nullptr);
-    dropNonFiniteValues (state);
-    return state;
+    // Only what the parameters read: isStateA and presetName are dropped with the rest, and a
+    // value that is no finite number, so the parameter takes its default instead of passing NaN
+    // or infinity on to the host.
+    return kirva::parameterStateFromOutside (state);
 }
 
 juce::ValueTree PresetStore::readPresetFile (const juce::File& file, const juce::Identifier& expectedType)
@@ -316,7 +301,9 @@ SaveResult PresetStore::saveUserPreset (const juce::String& name, juce::String& 
 //==============================================================================
 juce::String PresetStore::sanitisePresetName (const juce::String& typedName)
 {
-    auto text = typedName.trim();
+    // A code point that is no character (pasted text) would make a file name of bytes that are
+    // no UTF-8, and a preset name that no project could hold.
+    auto text = kirva::withNonCharactersReplaced (typedName).trim();
 
     if (text.endsWithIgnoreCase (presetExtension))
         text = text.dropLastCharacters ((int) std::strlen (presetExtension)).trim();

@@ -76,8 +76,8 @@ public:
     */
     SaveResult saveUserPreset (const juce::String& name, juce::String& savedName);
 
-    /** A name that is safe as a file name on every system, or an empty text when the typed name
-        cannot be used.
+    /** A name that is safe as a file name on every system (code points that are no characters
+        become U+FFFD), or an empty text when the typed name cannot be used.
     */
     static juce::String sanitisePresetName (const juce::String& typedName);
 
@@ -95,8 +95,9 @@ public:
     static juce::File makeTemporaryFileFor (const juce::File& target);
 
     //==============================================================================
-    /** Reads a preset file (at most maximumPresetFileSize bytes) and returns its state tree
-        with isStateA and presetName removed; an invalid tree when the file is missing, too
+    /** Reads a preset file (at most maximumPresetFileSize bytes) and returns of its state tree
+        only what the parameters read (kirva::parameterStateFromOutside: no isStateA, no
+        presetName, nothing KIRVA does not know); an invalid tree when the file is missing, too
         large, unsafe or malformed, or its root is not of the expected type.
     */
     static juce::ValueTree readPresetFile (const juce::File& file, const juce::Identifier& expectedType);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include "processor/input/UntrustedXml.h"
 #include "XmlTreeText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace kirva;
 
@@ -50,6 +55,8 @@ TEST (UntrustedXml, RefusesWhatTheFrameworksReaderWouldReadOtherwiseOrUnsafely)
                               juce::String ("<A><B/>"),                      // never closed
                               juce::String ("<A></B>"),                      // closed by another name
                               juce::String ("<A> <?xml version=\"2.0\"?> </A>"),
+                              juce::String ("<?xml v=\"?>\"?><A/>"),        // declarations the framework ends elsewhere
+                              juce::String ("<?xml a=\"1\"/><A><!-- ?> --></A>"),
                               juce::String ("<?p x?><A/>"),                  // processing instructions
                               juce::String ("<A><?p x?></A>"),
                               juce::String ("<A/><B/>"),                     // two roots
@@ -189,4 +196,135 @@ TEST (UntrustedXml, LongExponentsAreBoundedWithoutChangingTheValueRead)
     EXPECT_EQ (xml->getStringAttribute ("name"), "1e12345678901");
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("value"), "7e-99999999");
     EXPECT_EQ (xml->getChildElement (1)->getStringAttribute ("value"), "7e99999999");
+}
+
+namespace
+{
+    /** The text decoded from exactly these bytes, held in a buffer of exactly their size, so that
+        AddressSanitizer sees a read past them.
+    */
+    juce::String decodedFromExactBuffer (const std::vector<juce::uint8>& bytes)
+    {
+        const auto copy = std::make_unique<juce::uint8[]> (juce::jmax ((size_t) 1, bytes.size()));
+        std::copy (bytes.begin(), bytes.end(), copy.get());
+        return decodeUntrustedText (copy.get(), bytes.size());
+    }
+
+    juce::String fromCodePoints (std::vector<juce::juce_wchar> codePoints)
+    {
+        codePoints.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (codePoints.data()));
+    }
+}
+
+TEST (UntrustedXml, DecodesShortTextsAndMarksWithoutReadingPastThem)
+{
+    // A mark alone, a mark and one byte, and up to three bytes of either form: nothing is read
+    // past the data (a UTF-8 mark alone read the byte after it), a mark alone is empty.
+    struct Case { std::vector<juce::uint8> bytes; juce::String text; };
+
+    const Case cases[] = {
+        { {},                       {} },
+        { { 'A' },                  "A" },
+        { { 0xc3 },                 {} },
+        { { 0xef, 0xbb },           {} },
+        { { 0xef, 0xbb, 0xbf },     {} },
+        { { 0xef, 0xbb, 0xbf, 'A' }, "A" },
+        { { 0xef, 0xbb, 0xbf, 0xc3 }, {} },
+        { { 'A', 'B', 'C' },        "ABC" },
+        { { 0xff, 0xfe },           {} },
+        { { 0xfe, 0xff },           {} },
+        { { 0xff, 0xfe, 'A' },      {} },      // an odd last byte is ignored, as the framework does
+        { { 0xfe, 0xff, 0 },        {} },
+        { { 0xff, 0xfe, 'A', 0 },   "A" },
+        { { 0xfe, 0xff, 0, 'A' },   "A" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.bytes.data(), (int) c.bytes.size()));
+        EXPECT_EQ (decodedFromExactBuffer (c.bytes), c.text);
+    }
+}
+
+TEST (UntrustedXml, Utf16SurrogatePairsAreOneCharacterAndALoneSurrogateRefusesTheText)
+{
+    // U+1F3B8 is D83C DFB8 in UTF-16.
+    const auto guitar = fromCodePoints ({ '<', 'A', ' ', 'b', '=', '"', 0x1f3b8, '"', '/', '>' });
+
+    const std::vector<juce::uint8> littleEndian { 0xff, 0xfe, '<', 0, 'A', 0, ' ', 0, 'b', 0, '=', 0, '"', 0,
+                                                  0x3c, 0xd8, 0xb8, 0xdf, '"', 0, '/', 0, '>', 0 };
+    const std::vector<juce::uint8> bigEndian { 0xfe, 0xff, 0, '<', 0, 'A', 0, ' ', 0, 'b', 0, '=', 0, '"',
+                                               0xd8, 0x3c, 0xdf, 0xb8, 0, '"', 0, '/', 0, '>' };
+
+    for (const auto& bytes : { littleEndian, bigEndian })
+    {
+        const auto text = decodedFromExactBuffer (bytes);
+        EXPECT_EQ (text, guitar);
+        const auto xml = parseUntrustedXml (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("b"), fromCodePoints ({ 0x1f3b8 }));
+    }
+
+    // A high surrogate at the end, before another character or before another high one; a low
+    // surrogate alone.
+    for (const auto& units : { std::vector<juce::uint8> { 0xff, 0xfe, 'A', 0, 0x3c, 0xd8 },
+                               std::vector<juce::uint8> { 0xff, 0xfe, 0x3c, 0xd8, 'A', 0 },
+                               std::vector<juce::uint8> { 0xff, 0xfe, 0x3c, 0xd8, 0x3c, 0xd8, 0xb8, 0xdf },
+                               std::vector<juce::uint8> { 0xff, 0xfe, 'A', 0, 0xb8, 0xdf } })
+    {
+        SCOPED_TRACE (juce::String::toHexString (units.data(), (int) units.size()));
+        EXPECT_TRUE (decodedFromExactBuffer (units).isEmpty());
+    }
+}
+
+TEST (UntrustedXml, NamesAreBoundedInLength)
+{
+    // Every name enters the framework's process-wide string pool: 5 KiB names in a host state
+    // cost 145-316 ms a load and left megabytes in the pool.
+    const auto name = [] (int length) { return "N" + juce::String::repeatedString ("a", length - 1); };
+
+    struct Case { juce::String text; bool accepted; };
+
+    const Case cases[] = {
+        { "<" + name (maximumXmlNameBytes) + "/>",                                          true },
+        { "<" + name (maximumXmlNameBytes + 1) + "/>",                                      false },
+        { "<A><" + name (maximumXmlNameBytes + 1) + "/></A>",                              false },
+        { "<A " + name (maximumXmlNameBytes) + "=\"1\"/>",                                  true },
+        { "<A " + name (maximumXmlNameBytes + 1) + "=\"1\"/>",                              false },
+        { "<A><B c=\"1\" " + name (maximumXmlNameBytes + 1) + "=\"1\"/></A>",              false },
+        { "<A " + name (5000) + "=\"1\"/>",                                                 false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text.substring (0, 80));
+        EXPECT_EQ (parseUntrustedXml (c.text) != nullptr, c.accepted);
+    }
+}
+
+TEST (UntrustedXml, ABinaryLengthTheFrameworkReadsAsNegativeRefusesTheBlock)
+{
+    for (const auto length : { 0x7fffffffu, 0x80000000u, 0xffffffffu })
+    {
+        SCOPED_TRACE (juce::String::toHexString ((juce::int64) length));
+        juce::MemoryOutputStream binary;
+        binary.writeInt (0x21324356);
+        binary.writeInt ((int) length);
+        binary << "<A b=\"1\"/>";
+        binary.writeByte (0);
+
+        const auto framework = juce::AudioProcessor::getXmlFromBinary (binary.getData(), (int) binary.getDataSize());
+        const auto read = parseUntrustedBinaryXml (binary.getData(), binary.getDataSize());
+        EXPECT_EQ (read != nullptr, length < 0x80000000u);
+        EXPECT_EQ (read != nullptr, framework != nullptr);
+    }
+}
+
+TEST (UntrustedXml, CodePointsThatAreNoCharactersBecomeTheReplacementCharacter)
+{
+    EXPECT_EQ (withNonCharactersReplaced (fromCodePoints ({ 'x', 0xd800, 'y', 0xdfff, 0x110000, 0x10ffff, 0xfffd })),
+               fromCodePoints ({ 'x', 0xfffd, 'y', 0xfffd, 0xfffd, 0x10ffff, 0xfffd }));
+    const auto plain = juce::String::fromUTF8 ("plain \xc3\xa4 \xf0\x9f\x8e\xb8");
+    EXPECT_EQ (withNonCharactersReplaced (plain), plain);
 }
