@@ -4,6 +4,7 @@
 #include "processor/presets/PresetStore.h"
 #include "processor/input/BinaryXmlText.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -106,6 +107,12 @@ namespace
         };
     }
 
+    /** Whether the crafted document's drive (7.5) was applied: it was accepted. */
+    bool holdsTheCraftedDrive (VelkasKirvaAudioProcessor& p)
+    {
+        return std::abs (getPlain (p, ids::kirvaDrive) - 7.5f) < 1.0e-6f;
+    }
+
     struct AcceptedInput  : ProcessorFixture
     {
         juce::File shippedDefault() const
@@ -154,7 +161,7 @@ TEST_F (AcceptedInput, PresetFilesLoadedAreSavedInAFormThatLoadsAgain)
 
         auto loaded = makeOtherProcessor();
         loaded->presetStore->loadPreset (file);
-        if (getPlain (*loaded, ids::kirvaDrive) != 7.5f)
+        if (! holdsTheCraftedDrive (*loaded))
         {
             ADD_FAILURE() << "refused at the first load, within every bound of the reader";
             continue;
@@ -184,7 +191,7 @@ TEST_F (AcceptedInput, SlotTextsLoadedAreSavedInAFormThatLoadsAgain)
 
         auto loaded = makeOtherProcessor();
         loadState (*loaded, binaryXml (crafted));
-        if (getPlain (*loaded, ids::kirvaDrive) != 7.5f || loaded->getActiveSlot() != 0)
+        if (! holdsTheCraftedDrive (*loaded) || loaded->getActiveSlot() != 0)
         {
             ADD_FAILURE() << "refused at the first load, within every bound of the reader";
             continue;
