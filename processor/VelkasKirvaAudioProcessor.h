@@ -285,12 +285,12 @@ private:
     /** 1..maximumSlotStateBytes bytes of binary XML that make a valid tree of the parameter
         state's type (exact case).
     */
-    bool isValidSlotState (const juce::MemoryBlock& slotState) const;
+    static bool isValidSlotState (const juce::MemoryBlock& slotState);
 
     /** Of the tree held in a slot state, what the parameters read (kirva::parameterStateFromOutside),
         or an invalid tree when the block is not a valid slot state.
     */
-    juce::ValueTree readSlotStateTree (const juce::MemoryBlock& slotState) const;
+    static juce::ValueTree readSlotStateTree (const juce::MemoryBlock& slotState);
 
     /** A deep copy of the parameter tree, the parameters' current values flushed into it first
         (both under the parameter state's own lock).
@@ -298,7 +298,7 @@ private:
     juce::ValueTree copyLiveTree();
 
     /** Rewrites a slot state read from a host state with only what the parameters read and
-        without what belongs to no slot; unchanged when it holds no tree.
+        without what belongs to no slot; unchanged when it is no valid slot state.
     */
     static void stripNonSlotDataFromBlob (juce::MemoryBlock& slotState);
     static void decodeSlotBlob (const juce::String& text, juce::MemoryBlock& slotState);

@@ -290,7 +290,7 @@ void VelkasKirvaAudioProcessor::captureLiveState (juce::MemoryBlock& slotState)
     stateToBinary (copy, slotState);
 }
 
-juce::ValueTree VelkasKirvaAudioProcessor::readSlotStateTree (const juce::MemoryBlock& slotState) const
+juce::ValueTree VelkasKirvaAudioProcessor::readSlotStateTree (const juce::MemoryBlock& slotState)
 {
     if (slotState.getSize() == 0 || slotState.getSize() > maximumSlotStateBytes)
         return {};
@@ -308,7 +308,7 @@ juce::ValueTree VelkasKirvaAudioProcessor::readSlotStateTree (const juce::Memory
     return kirva::parameterStateFromOutside (tree);
 }
 
-bool VelkasKirvaAudioProcessor::isValidSlotState (const juce::MemoryBlock& slotState) const
+bool VelkasKirvaAudioProcessor::isValidSlotState (const juce::MemoryBlock& slotState)
 {
     return readSlotStateTree (slotState).isValid();
 }
@@ -418,17 +418,9 @@ bool VelkasKirvaAudioProcessor::stateToBinary (const juce::ValueTree& tree, juce
 
 void VelkasKirvaAudioProcessor::stripNonSlotDataFromBlob (juce::MemoryBlock& slotState)
 {
-    if (slotState.getSize() == 0 || slotState.getSize() > maximumSlotStateBytes)
-        return;
-
-    const auto xml = kirva::parseUntrustedBinaryXml (slotState.getData(), slotState.getSize());
-
-    if (xml == nullptr)
-        return;
-
     // Only what the parameters read is kept: a slot state is written again into every project
     // saved afterwards, and into the user presets saved from it.
-    auto tree = kirva::parameterStateFromOutside (juce::ValueTree::fromXml (*xml));
+    auto tree = readSlotStateTree (slotState);
 
     if (! tree.isValid())
         return;

@@ -86,7 +86,7 @@ juce::Font makeRegularFont (float height)
 
 juce::Font makeRegularFontWithFallback (float height)
 {
-    return makeFont (getMontserratMediumTypeface(), height);
+    return makeRegularFont (height);
 }
 
 juce::Font makeBoldFont (float height)
