@@ -59,8 +59,14 @@ target_sources (KIRVA PRIVATE plugin/PluginEntry.cpp)
 # The module exports its entry points and nothing else. Every JUCE plug-in names its resources
 # BinaryData::..., and the C++ library's template instances are exported whatever the visibility
 # of the code that made them; the version script keeps all of them inside.
+#
+# Once loaded, the module stays mapped for the rest of the process (nodelete), as does what it
+# brought in (fontconfig). A host that unloads it and loads it again gets the same copy: the
+# typefaces and fontconfig's configuration that the first load made for the process serve every
+# later load. Unmapped, each unload would lose them and each load make them anew, and fontconfig
+# cannot be shut down from a module without tearing it down under a host that uses it too.
 if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set (KIRVA_VST3_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/KirvaVst3.map")
-    target_link_options (KIRVA_VST3 PRIVATE "LINKER:--version-script=${KIRVA_VST3_EXPORTS}")
+    target_link_options (KIRVA_VST3 PRIVATE "LINKER:--version-script=${KIRVA_VST3_EXPORTS}" "LINKER:-z,nodelete")
     set_property (TARGET KIRVA_VST3 APPEND PROPERTY LINK_DEPENDS "${KIRVA_VST3_EXPORTS}")
 endif()

@@ -12,14 +12,45 @@
 
 #include <X11/Xlib.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
+
+#if defined (__SANITIZE_ADDRESS__)
+ #define KIRVA_TEST_UNDER_ADDRESS_SANITIZER 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define KIRVA_TEST_UNDER_ADDRESS_SANITIZER 1
+ #endif
+#endif
+
+#ifndef KIRVA_TEST_UNDER_ADDRESS_SANITIZER
+ #define KIRVA_TEST_UNDER_ADDRESS_SANITIZER 0
+#endif
 
 using namespace kirva::test;
 
 namespace
 {
     const juce::String japaneseName (juce::CharPointer_UTF8 (u8"日本語のプリセット"));
+
+    /** How many of this process's memory mappings have a path that the predicate accepts. */
+    template <typename Predicate>
+    int countMappings (Predicate&& pathIsCounted)
+    {
+        std::ifstream maps ("/proc/self/maps");
+        int count = 0;
+
+        for (std::string line; std::getline (maps, line);)
+            if (pathIsCounted (line))
+                ++count;
+
+        return count;
+    }
 
     /**
         How many mappings of the Noto CJK font files this process has. FreeType maps a font file
@@ -28,14 +59,33 @@ namespace
     */
     int mappedCjkFontFiles()
     {
-        std::ifstream maps ("/proc/self/maps");
-        int count = 0;
+        return countMappings ([] (const std::string& line)
+        {
+            return line.find ("NotoSansCJK") != std::string::npos || line.find ("NotoSerifCJK") != std::string::npos;
+        });
+    }
 
-        for (std::string line; std::getline (maps, line);)
-            if (line.find ("NotoSansCJK") != std::string::npos || line.find ("NotoSerifCJK") != std::string::npos)
-                ++count;
+    /** How many of fontconfig's cache files ("<hash>-le64.cache-8") this process has mapped. */
+    int mappedFontconfigCaches()
+    {
+        return countMappings ([] (const std::string& line)
+        {
+            return line.find ("fontconfig") != std::string::npos && line.find (".cache-") != std::string::npos;
+        });
+    }
 
-        return count;
+    /**
+        This process's resident memory, in bytes, once the allocator has handed back to the
+        system what it keeps free: what stays is memory in use and mapped files.
+    */
+    long long residentBytes()
+    {
+        ::malloc_trim (0);
+
+        std::ifstream statm ("/proc/self/statm");
+        long long pages = 0, residentPages = 0;
+        statm >> pages >> residentPages;
+        return residentPages * (long long) ::sysconf (_SC_PAGESIZE);
     }
 
     /** The plug-in's presets folder in the temporary home the test environment set. */
@@ -161,7 +211,7 @@ namespace
 }
 
 //==============================================================================
-TEST (FallbackFaces, AreClosedEachTimeTheModuleIsUnloaded)
+TEST (FallbackFaces, AreClosedAndNothingIsLostEachTimeTheModuleIsUnloaded)
 {
     XConnection x;
     ASSERT_NE (x.display, nullptr);
@@ -171,7 +221,12 @@ TEST (FallbackFaces, AreClosedEachTimeTheModuleIsUnloaded)
     constexpr int editorWidth = 512, editorHeight = 528;
     const juce::Point<int> presetNameButtonCentre { 256, 32 };
 
-    for (int cycle = 0; cycle < 6; ++cycle)
+    // After each unload: the process's fontconfig cache mappings and its resident memory.
+    constexpr int numCycles = 6;
+    std::vector<int> cacheMappings;
+    std::vector<long long> resident;
+
+    for (int cycle = 0; cycle < numCycles; ++cycle)
     {
         SCOPED_TRACE ("cycle " + std::to_string (cycle));
 
@@ -210,7 +265,23 @@ TEST (FallbackFaces, AreClosedEachTimeTheModuleIsUnloaded)
 
         unloadModules();
         EXPECT_EQ (mappedCjkFontFiles(), 0) << "a CJK face stayed open after the module was unloaded";
+
+        cacheMappings.push_back (mappedFontconfigCaches());
+        resident.push_back (residentBytes());
+        std::cout << "cycle " << cycle + 1 << " of " << numCycles << ": " << cacheMappings.back() << " fontconfig cache mappings, "
+                  << juce::String ((double) resident.back() / 1.0e6, 1) << " MB resident" << std::endl;
     }
+
+    // From the second cycle on, a load keeps nothing of the load before it: what the module, or a
+    // library it brought in, made once for the process is still there and used again.
+    EXPECT_EQ (cacheMappings.back(), cacheMappings[1]) << "fontconfig's caches were mapped again at each load";
+
+   #if ! KIRVA_TEST_UNDER_ADDRESS_SANITIZER     // whose quarantine keeps freed memory resident
+    // A load that lost a megabyte would have grown by 4 MB over the four cycles after the second;
+    // the allocator's own noise is a small part of that.
+    constexpr long long bound = 2'000'000;
+    EXPECT_LE (resident.back() - resident[1], bound) << "resident memory grew from the second cycle to the last";
+   #endif
 }
 
 #endif
