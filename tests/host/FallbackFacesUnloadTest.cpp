@@ -4,6 +4,7 @@
 
 #include "HangGuard.h"
 #include "HostedPlugin.h"
+#include "ProcessMappings.h"
 #include "TestMessages.h"
 #include "ui/kit/text/FontCompat.h"
 
@@ -37,33 +38,6 @@ using namespace kirva::test;
 namespace
 {
     const juce::String japaneseName (juce::CharPointer_UTF8 (u8"日本語のプリセット"));
-
-    /** How many of this process's memory mappings have a path that the predicate accepts. */
-    template <typename Predicate>
-    int countMappings (Predicate&& pathIsCounted)
-    {
-        std::ifstream maps ("/proc/self/maps");
-        int count = 0;
-
-        for (std::string line; std::getline (maps, line);)
-            if (pathIsCounted (line))
-                ++count;
-
-        return count;
-    }
-
-    /**
-        How many mappings of the Noto CJK font files this process has. FreeType maps a font file
-        while a face of it is open, and only the module's glyph fallback opens these faces (the
-        framework's own font code draws none of them).
-    */
-    int mappedCjkFontFiles()
-    {
-        return countMappings ([] (const std::string& line)
-        {
-            return line.find ("NotoSansCJK") != std::string::npos || line.find ("NotoSerifCJK") != std::string::npos;
-        });
-    }
 
     /** How many of fontconfig's cache files ("<hash>-le64.cache-8") this process has mapped. */
     int mappedFontconfigCaches()

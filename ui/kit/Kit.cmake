@@ -12,6 +12,7 @@ target_sources (KIRVA PRIVATE
     ui/kit/text/Fonts.cpp
     ui/kit/text/FontFileTypeface.cpp
     ui/kit/text/FallbackFaceFinder.cpp
+    ui/kit/text/FallbackFaces.cpp
     ui/kit/text/FallbackTypeface.cpp
 
     ui/kit/dialogs/DialogLookAndFeel.cpp

@@ -16,7 +16,7 @@ TEST (FallbackFaceFinder, EveryCharacterOfTheNamesHasAGlyphInTheEmbeddedFaceOrAn
     if (const auto missing = scriptsWithoutAnInstalledFace(); missing.isNotEmpty())
         GTEST_SKIP() << missing;
 
-    auto& finder = *FallbackFaceFinder::getInstance();
+    FallbackFaceFinder finder;
     const auto montserrat = embeddedMediumFace();
     ASSERT_NE (montserrat, nullptr);
 
@@ -64,7 +64,7 @@ TEST (FallbackFaceFinder, AsksFontconfigOnceAndKeepsEachAnswer)
     if (const auto missing = scriptsWithoutAnInstalledFace (scripts); missing.isNotEmpty())
         GTEST_SKIP() << missing;
 
-    auto& finder = *FallbackFaceFinder::getInstance();
+    FallbackFaceFinder finder;
 
     const auto first = finder.findFaceFor (0x65e5);      // 日
     ASSERT_NE (first, nullptr);

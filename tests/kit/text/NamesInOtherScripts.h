@@ -14,7 +14,7 @@ inline juce::String utf8 (const char* text)       { return juce::String (juce::C
 inline FontFileTypeface::Ptr embeddedMediumFace()
 {
     const auto bytes = embeddedFontDataFor (getMontserratMediumTypeface().get());
-    return FallbackFaceFinder::getInstance()->coverageOf (bytes.data, bytes.size);
+    return FontFileTypeface::fromMemory (bytes.data, bytes.size);
 }
 #endif
 
@@ -48,7 +48,7 @@ juce::String scriptsWithoutAnInstalledFace (const Names& names)
     juce::StringArray missing;
 
    #if KIRVA_KIT_FONT_FALLBACK
-    auto& finder = *FallbackFaceFinder::getInstance();
+    FallbackFaceFinder finder;
     const auto embedded = embeddedMediumFace();
 
     for (const auto& entry : names)

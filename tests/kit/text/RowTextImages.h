@@ -5,9 +5,7 @@
 #include "ui/kit/text/FontCompat.h"
 #include "ui/kit/text/Fonts.h"
 
-#if KIRVA_KIT_FONT_FALLBACK
- #include "ui/kit/text/FallbackTypeface.h"
-#endif
+#include <map>
 
 namespace kirva::test
 {
@@ -33,10 +31,19 @@ juce::Image renderText (int width, int height, const juce::Font& font, Draw&& dr
 inline juce::Font withoutFallback (const juce::Font& font)
 {
    #if KIRVA_KIT_FONT_FALLBACK
-    if (auto* typeface = dynamic_cast<kirva::FallbackTypeface*> (font.getTypefacePtr().get()))
-        return juce::Font (typeface->getEmbeddedTypeface()).withHeight (font.getHeight());
+    // The framework's own typeface of the same embedded bytes, made once a face.
+    const auto bytes = embeddedFontDataFor (font.getTypefacePtr().get());
 
-    return font;
+    if (bytes.data == nullptr)
+        return font;
+
+    static std::map<const void*, juce::Typeface::Ptr> plainTypefaces;
+    auto& plain = plainTypefaces[bytes.data];
+
+    if (plain == nullptr)
+        plain = kirva::fontcompat::createTypefaceFromMemory (bytes.data, bytes.size);
+
+    return juce::Font (plain).withHeight (font.getHeight());
    #else
     return kirva::fontcompat::withFallbackEnabled (font, false);
    #endif

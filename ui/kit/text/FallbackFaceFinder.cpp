@@ -34,11 +34,7 @@ FallbackFaceFinder::~FallbackFaceFinder()
 {
     for (auto& candidate : candidates)
         FcCharSetDestroy (candidate.characters);
-
-    clearSingletonInstance();
 }
-
-JUCE_IMPLEMENT_SINGLETON (FallbackFaceFinder)
 
 //==============================================================================
 FontFileTypeface::Ptr FallbackFaceFinder::coverageOf (const void* fontData, size_t numBytes)
@@ -95,6 +91,9 @@ void FallbackFaceFinder::listCandidates()
         const __lsan::ScopedDisabler fontconfigsOwnLoss;
        #endif
 
+        // The configuration is the process's own, shared with whatever else in it uses
+        // fontconfig: the first finder has it made, every later one uses it again, and none
+        // tears it down.
         if (FcInit() == FcFalse)
             return;
     }

@@ -4,8 +4,6 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
-#include <juce_events/juce_events.h>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -17,28 +15,23 @@ namespace kirva
 //==============================================================================
 /**
     Finds the system faces that draw the characters an embedded face lacks, through fontconfig,
-    and keeps what it found for the rest of the process.
+    and keeps what it found while it lives.
 
     On first need it asks fontconfig once for the installed faces in the order of the system's
     sans-serif preference (medium weight first), keeping the scalable, non-colour ones with the
     characters each covers. A character is then given the first of those faces that has it; the
     answer is kept per block of 128 code points, so each character is resolved once and painting
-    never asks again.
+    never asks again. Deleting the finder releases fontconfig's character sets and its faces; a
+    face is closed once nothing else draws with it.
 
-    The finder goes when the framework shuts down (a plug-in module's framework does when the
-    host unloads the module), releasing fontconfig's character sets and its faces; a face is
-    closed once nothing else draws with it, and the next use after a restart makes a new finder.
-
-    Not thread-safe: FallbackTypeface, which asks it, serialises its calls. Never called from
-    the audio thread.
+    Not thread-safe: the kit's typefaces share one finder a run of the framework, which
+    FallbackFaces makes, deletes and guards. Never called from the audio thread.
 */
-class FallbackFaceFinder  : private juce::DeletedAtShutdown
+class FallbackFaceFinder
 {
 public:
-    ~FallbackFaceFinder() override;
-
-    /** getInstance(): the finder, made on first use after the framework started. */
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED (FallbackFaceFinder, false)
+    FallbackFaceFinder();
+    ~FallbackFaceFinder();
 
     /**
         The embedded face of font bytes that stay in memory for the rest of the process, opened
@@ -62,8 +55,6 @@ public:
     int getNumFontconfigQueries() const noexcept     { return numQueries; }
 
 private:
-    FallbackFaceFinder();
-
     struct Candidate;
     static constexpr int blockSize = 128;
 

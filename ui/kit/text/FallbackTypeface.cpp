@@ -2,7 +2,7 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
-#include "ui/kit/text/FallbackFaceFinder.h"
+#include "ui/kit/text/FallbackFaces.h"
 
 #include <limits>
 #include <vector>
@@ -25,23 +25,6 @@ namespace
 
     /** How many installed faces the high bits of a glyph number can name. */
     constexpr int maximumInstalledFaces = (std::numeric_limits<int>::max() >> installedFaceShift) - 1;
-
-    /** Guards the finder and the installed faces, which the four typefaces share. */
-    juce::CriticalSection& lookupLock()
-    {
-        static juce::CriticalSection lock;
-        return lock;
-    }
-
-    /**
-        The finder while the framework runs; null before it starts and once it is shutting down
-        (when the finder is gone and must not be made again), where text keeps to the embedded
-        face.
-    */
-    FallbackFaceFinder* runningFinder()
-    {
-        return juce::MessageManager::getInstanceWithoutCreating() != nullptr ? FallbackFaceFinder::getInstance() : nullptr;
-    }
 
     /** A stretch of text drawn with one face: the finder's face at `face`, or the embedded one at -1. */
     struct Run
@@ -124,8 +107,8 @@ float FallbackTypeface::getStringWidth (const juce::String& text)
 
 void FallbackTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
 {
-    const juce::ScopedLock lock (lookupLock());
-    auto* finder = runningFinder();
+    const FallbackFaces::Lock lock;
+    auto* finder = FallbackFaces::finder (lock);
     const auto embeddedFace = finder != nullptr ? finder->coverageOf (fontData, numBytes) : FontFileTypeface::Ptr();
 
     const auto drawnByEmbeddedFace = [&]
@@ -183,10 +166,10 @@ struct FallbackTypeface::InstalledGlyph
     float scale = 1.0f;
 };
 
-FallbackTypeface::InstalledGlyph FallbackTypeface::installedGlyphOf (int glyphNumber)
+FallbackTypeface::InstalledGlyph FallbackTypeface::installedGlyphOf (int glyphNumber, const FallbackFaces::Lock& lock)
 {
     const auto index = (glyphNumber >> installedFaceShift) - 1;
-    auto* finder = index >= 0 ? runningFinder() : nullptr;
+    auto* finder = index >= 0 ? FallbackFaces::finder (lock) : nullptr;
 
     if (finder == nullptr)
         return {};
@@ -202,11 +185,12 @@ FallbackTypeface::InstalledGlyph FallbackTypeface::installedGlyphOf (int glyphNu
 
 bool FallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
+    const FallbackFaces::Lock lock;
+
     if (glyphNumber <= glyphMask)
         return embedded->getOutlineForGlyph (glyphNumber, path);
 
-    const juce::ScopedLock lock (lookupLock());
-    const auto installed = installedGlyphOf (glyphNumber);
+    const auto installed = installedGlyphOf (glyphNumber, lock);
 
     if (installed.face == nullptr || ! installed.face->getOutlineForGlyph (installed.glyph, path))
         return false;
@@ -217,11 +201,12 @@ bool FallbackTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 
 juce::EdgeTable* FallbackTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform, float fontHeight)
 {
+    const FallbackFaces::Lock lock;
+
     if (glyphNumber <= glyphMask)
         return embedded->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);
 
-    const juce::ScopedLock lock (lookupLock());
-    const auto installed = installedGlyphOf (glyphNumber);
+    const auto installed = installedGlyphOf (glyphNumber, lock);
 
     if (installed.face == nullptr)
         return nullptr;

@@ -4,6 +4,8 @@
 
 #if KIRVA_KIT_FONT_FALLBACK
 
+#include "ui/kit/text/FallbackFaces.h"
+
 namespace kirva
 {
 //==============================================================================
@@ -26,7 +28,9 @@ namespace kirva
     cleared when it shuts down, as the finder is.
 
     The typeface keeps no installed face itself: the finder owns them and closes them when the
-    framework shuts down. Any thread may measure or draw; the lookups take a lock of their own.
+    framework shuts down. Any thread may measure or draw while the framework runs: every use of
+    the glyphs, the finder and its faces, the framework's typeface of the font bytes included,
+    holds FallbackFaces' lock.
 */
 class FallbackTypeface  : public juce::Typeface
 {
@@ -40,9 +44,6 @@ public:
     static juce::Typeface::Ptr create (const void* fontData, size_t numBytes);
 
     ~FallbackTypeface() override;
-
-    /** The framework's typeface of the font bytes: the one that draws the face's own glyphs. */
-    const juce::Typeface::Ptr& getEmbeddedTypeface() const noexcept     { return embedded; }
 
     //==============================================================================
     float getAscent() const override;
@@ -59,9 +60,9 @@ private:
 
     struct InstalledGlyph;
 
-    InstalledGlyph installedGlyphOf (int glyphNumber);
+    InstalledGlyph installedGlyphOf (int glyphNumber, const FallbackFaces::Lock&);
 
-    juce::Typeface::Ptr embedded;
+    juce::Typeface::Ptr embedded;       // the framework's typeface of the bytes: the face's own glyphs
     const void* fontData;
     size_t numBytes;
 

@@ -26,7 +26,8 @@ namespace kirva
     closed when the last reference to it goes, and the FreeType library with the last face.
 
     Used for the system faces that draw what an embedded face lacks, and, made from the embedded
-    font bytes, to ask whether an embedded face has a character. Message thread only.
+    font bytes, to ask whether an embedded face has a character. Not thread-safe: FallbackFaces'
+    lock guards every use, opening and closing included.
 */
 class FontFileTypeface : public juce::CustomTypeface
 {

@@ -6,7 +6,8 @@
     The four embedded typefaces and the font makers every widget, dialog and the editor use.
 
     Each typeface is made on first use from the font bytes compiled into the module and kept for
-    the rest of the process (a failed one stays null). Call these on the message thread.
+    the rest of the process (a failed one stays null): the VST3 module stays loaded once a host
+    has loaded it, so every later load of it uses the same four. Call these on the message thread.
 
     Every font the makers give draws the characters its face lacks (Greek, CJK, Hebrew, Arabic,
     Thai and so on) with an installed face that has them, wherever the kit or the framework
