@@ -28,6 +28,19 @@ namespace ids
     inline constexpr const char* globalMix       = "globalMix";
 }
 
+/** Names of the parameter state's XML (the framework's parameter tree), as the processor, the
+    slots and the presets write and read them. */
+namespace stateNames
+{
+    /** A parameter's element, and its two attributes. */
+    inline constexpr const char* parameterTag    = "PARAM";
+    inline constexpr const char* idAttribute     = "id";
+    inline constexpr const char* valueAttribute  = "value";
+
+    /** On the root: the filters' off values are stored as such (every state written since they existed). */
+    inline constexpr const char* filterOffMarker = "filterOffSentinelsVersion";
+}
+
 inline constexpr int numParameters = 14;
 inline constexpr int numTrackedParameters = 13;
 

@@ -20,7 +20,7 @@ VelkasKirvaAudioProcessor::VelkasKirvaAudioProcessor()
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("KIRVAParamsV1"), kirva::createParameterLayout())
 {
-    parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+    parameters.state.setProperty (kirva::stateNames::filterOffMarker, 1, nullptr);
 
     parametersValid = true;
 

@@ -13,7 +13,7 @@
 namespace
 {
     const juce::String defaultPresetName ("Factory/Default");
-    const juce::Identifier filterOffMarker ("filterOffSentinelsVersion");
+    const juce::Identifier filterOffMarker (kirva::stateNames::filterOffMarker);
 
     int limitSlot (int slot) noexcept
     {
@@ -172,13 +172,13 @@ void VelkasKirvaAudioProcessor::setParametersToDefaults (juce::ValueTree& tree, 
 {
     for (auto child : tree)
     {
-        if (child.getType().toString() == "PARAM")
+        if (child.getType().toString() == kirva::stateNames::parameterTag)
         {
-            if (auto* parameter = state.getParameter (child.getProperty ("id").toString()))
+            if (auto* parameter = state.getParameter (child.getProperty (kirva::stateNames::idAttribute).toString()))
             {
                 const auto& range = parameter->getNormalisableRange();
                 const auto plain = range.snapToLegalValue (range.convertFrom0to1 (limitedNormalised (parameter->getDefaultValue())));
-                child.setProperty ("value", plain, nullptr);
+                child.setProperty (kirva::stateNames::valueAttribute, plain, nullptr);
             }
         }
 

@@ -20,10 +20,10 @@ namespace
     const juce::String defaultPresetName ("Factory/Default");
     const juce::String parameterStateType ("KIRVAParamsV1");
 
-    const juce::Identifier filterOffMarker ("filterOffSentinelsVersion");
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier idProperty ("id");
-    const juce::Identifier valueProperty ("value");
+    const juce::Identifier filterOffMarker (kirva::stateNames::filterOffMarker);
+    const juce::Identifier paramType (kirva::stateNames::parameterTag);
+    const juce::Identifier idProperty (kirva::stateNames::idAttribute);
+    const juce::Identifier valueProperty (kirva::stateNames::valueAttribute);
 
     /** Whether an attribute's integer, read as the C library's atoi reads it (blanks, a sign,
         then digits up to the first other character), is non-zero. Never overflows.

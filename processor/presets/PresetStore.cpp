@@ -15,9 +15,9 @@ namespace
 
     const juce::Identifier isStateAProperty ("isStateA");
     const juce::Identifier presetNameProperty ("presetName");
-    const juce::Identifier parameterType ("PARAM");
-    const juce::Identifier idProperty ("id");
-    const juce::Identifier valueProperty ("value");
+    const juce::Identifier parameterType (kirva::stateNames::parameterTag);
+    const juce::Identifier idProperty (kirva::stateNames::idAttribute);
+    const juce::Identifier valueProperty (kirva::stateNames::valueAttribute);
 
     juce::File makePresetsRoot (const juce::String& productName)
     {

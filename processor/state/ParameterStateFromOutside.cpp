@@ -12,10 +12,10 @@ namespace kirva
 {
 juce::ValueTree parameterStateFromOutside (const juce::ValueTree& outside)
 {
-    static const juce::Identifier filterOffMarker ("filterOffSentinelsVersion");
-    static const juce::Identifier parameterType ("PARAM");
-    static const juce::Identifier idProperty ("id");
-    static const juce::Identifier valueProperty ("value");
+    static const juce::Identifier filterOffMarker (stateNames::filterOffMarker);
+    static const juce::Identifier parameterType (stateNames::parameterTag);
+    static const juce::Identifier idProperty (stateNames::idAttribute);
+    static const juce::Identifier valueProperty (stateNames::valueAttribute);
 
     if (! outside.isValid())
         return {};
